@@ -1,0 +1,31 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
+  transform_.gameObject_ = this;
+}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetTag(std::string tag) { world_->SetTag(*this, std::move(tag)); }
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  world_->RefreshActive(*this);
+}
+
+Scene* GameObject::scene() const {
+  const Transform* t = &transform_;
+  while (t->parent()) t = t->parent();
+  return t->gameObject().scene_;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c, uint32_t notices, Component* (*clone)(const Component&)) {
+  world_->AttachComponent(*this, std::move(c), notices, clone);
+}
+
+}  // namespace engine

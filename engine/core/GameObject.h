@@ -1,0 +1,130 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class Scene;
+class World;
+
+// A node of a scene: name, tag, layer, active flag, one transform and its components.
+// Created and destroyed only through its World (CreateObject, Instantiate, Destroy).
+class GameObject final : public Object {
+ public:
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  ~GameObject() override;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag);
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void SetLayer(int layer) { layer_ = layer & 31; }
+
+  // Shows or hides this object (and so its subtree).
+  void SetActive(bool active);
+  bool activeSelf() const { return activeSelf_; }
+  // Itself and every ancestor active, in a loaded scene.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  World& world() const { return *world_; }
+  // The scene of its root.
+  Scene* scene() const;
+
+  // Adds a component. On an object active in the hierarchy it is awoken (and enabled) at once;
+  // otherwise it hears nothing until the object is shown.
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
+    static_assert(!std::is_same_v<T, Transform>, "every object already has a transform");
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    Attach(std::move(c), detail::NoticesOf<T>(), &detail::CloneOf<T>);
+    return ref;
+  }
+
+  template <class T>
+  T* GetComponent() const {
+    if constexpr (std::is_same_v<T, Transform>) {
+      return const_cast<Transform*>(&transform_);
+    } else {
+      for (const auto& c : components_)
+        if (c->destroying_ == false)
+          if (auto* p = dynamic_cast<T*>(c.get())) return p;
+      return nullptr;
+    }
+  }
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
+    for (const auto& c : components_)
+      if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+  }
+  // This object, then its subtree depth-first.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  // The nearest component of that type on this object or up its ancestors.
+  template <class T>
+  T* GetComponentInParent() const;
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  bool destroyed() const { return destroyPending_; }
+
+ private:
+  friend class World;
+  friend class Transform;
+  friend class SceneManager;
+  GameObject(World& world, std::string name);
+  void Attach(std::unique_ptr<Component> c, uint32_t notices, Component* (*clone)(const Component&));
+
+  World* world_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool destroyPending_ = false;
+  Scene* scene_ = nullptr;  // meaningful on roots
+  size_t storeIndex_ = 0;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (T* p = GetComponent<T>()) return p;
+  for (Transform* child : transform_.children())
+    if (T* p = child->gameObject().GetComponentInChildren<T>(includeInactive)) return p;
+  return nullptr;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  GetComponents<T>(out);
+  for (Transform* child : transform_.children())
+    child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (T* p = t->gameObject().GetComponent<T>()) return p;
+  return nullptr;
+}
+
+}  // namespace engine

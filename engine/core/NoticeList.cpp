@@ -1,0 +1,46 @@
+#include "engine/core/NoticeList.h"
+
+#include <algorithm>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+void NoticeList::Add(Component* c) {
+  if (c->listPos_[slot_] >= 0) return;
+  c->listPos_[slot_] = static_cast<int>(items_.size());
+  items_.push_back(c);
+}
+
+void NoticeList::Remove(Component* c) {
+  int& pos = c->listPos_[slot_];
+  if (pos < 0) return;
+  items_[static_cast<size_t>(pos)] = nullptr;
+  pos = -1;
+  holes_ = true;
+}
+
+bool NoticeList::Contains(const Component* c) const { return c->listPos_[slot_] >= 0; }
+
+void NoticeList::Tidy() {
+  if (!holes_ && sortedPrefix_ == items_.size()) return;
+  auto byOrder = [](const Component* a, const Component* b) { return a->creationOrder() < b->creationOrder(); };
+  // Close holes, keeping relative order, and remember where the sorted prefix now ends.
+  size_t w = 0, prefix = 0;
+  for (size_t r = 0; r < items_.size(); ++r) {
+    if (!items_[r]) continue;
+    if (r < sortedPrefix_) prefix = w + 1;
+    items_[w++] = items_[r];
+  }
+  items_.resize(w);
+  // New arrivals usually come in creation order already; sort and merge only the tail.
+  auto mid = items_.begin() + static_cast<std::ptrdiff_t>(prefix);
+  if (!std::is_sorted(mid, items_.end(), byOrder)) std::sort(mid, items_.end(), byOrder);
+  if (prefix > 0 && mid != items_.end() && byOrder(*mid, *(mid - 1)))
+    std::inplace_merge(items_.begin(), mid, items_.end(), byOrder);
+  for (size_t i = 0; i < items_.size(); ++i) items_[i]->listPos_[slot_] = static_cast<int>(i);
+  sortedPrefix_ = items_.size();
+  holes_ = false;
+}
+
+}  // namespace engine

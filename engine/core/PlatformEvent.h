@@ -1,0 +1,15 @@
+#pragma once
+#include "engine/core/Math.h"
+
+namespace engine {
+
+// What the platform reports, delivered at the start of a frame.
+struct PlatformEvent {
+  enum class Kind { FocusLost, FocusGained, Quit, PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
+  Kind kind;
+  int pointerId = 0;   // finger id; 0 for the mouse
+  Vec2 position{0, 0};  // screen pixels, origin bottom-left
+  int key = 0;
+};
+
+}  // namespace engine

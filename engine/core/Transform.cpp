@@ -1,0 +1,212 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+void Transform::MarkDirty() {
+  ++version_;
+  if (dirty_) return;  // a dirty node's subtree is dirty already
+  dirty_ = true;
+  for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::Recompute() const {
+  if (!dirty_) return;
+  if (parent_) {
+    parent_->Recompute();
+    const Quat& pr = parent_->rotation_;
+    const Vec3& ps = parent_->scale_;
+    position_ = parent_->position_ + pr * (ps * localPosition_);
+    rotation_ = pr * localRotation_;
+    scale_ = ps * localScale_;
+  } else {
+    position_ = localPosition_;
+    rotation_ = localRotation_;
+    scale_ = localScale_;
+  }
+  dirty_ = false;
+}
+
+void Transform::SetLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(const Quat& q) {
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(const Vec3& s) {
+  localScale_ = s;
+  MarkDirty();
+}
+
+void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+  localPosition_ = p;
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+
+const Vec3& Transform::position() const {
+  Recompute();
+  return position_;
+}
+
+const Quat& Transform::rotation() const {
+  Recompute();
+  return rotation_;
+}
+
+const Vec3& Transform::lossyScale() const {
+  Recompute();
+  return scale_;
+}
+
+namespace {
+Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
+  auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
+  return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
+}
+}  // namespace
+
+void Transform::SetPosition(const Vec3& p) {
+  if (parent_) {
+    localPosition_ = parent_->InverseTransformPoint(p);
+  } else {
+    localPosition_ = p;
+  }
+  MarkDirty();
+}
+
+void Transform::SetRotation(const Quat& q) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+  if (parent_) {
+    localPosition_ = parent_->InverseTransformPoint(p);
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+  }
+  MarkDirty();
+}
+
+void Transform::SetForward(const Vec3& dir) {
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  SetRotation(LookRotation(dir, kUp));
+}
+
+void Transform::Translate(const Vec3& delta, Space space) {
+  if (space == Space::Self)
+    SetPosition(position() + TransformDirection(delta));
+  else
+    SetPosition(position() + delta);
+}
+
+void Transform::Rotate(const Vec3& eulerDegrees, Space space) {
+  const Quat r = EulerToQuat(eulerDegrees);
+  if (space == Space::Self)
+    SetLocalRotation(localRotation_ * r);
+  else
+    SetRotation(r * rotation());
+}
+
+void Transform::RotateAround(const Vec3& point, const Vec3& axis, float degrees) {
+  if (glm::dot(axis, axis) < 1e-12f) return;
+  const Quat r = glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis));
+  SetPositionAndRotation(point + r * (position() - point), r * rotation());
+}
+
+void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
+  const Vec3 dir = worldPoint - position();
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  SetRotation(LookRotation(dir, worldUp));
+}
+
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+  Recompute();
+  return position_ + rotation_ * (scale_ * local);
+}
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
+  Recompute();
+  return SafeDivide(glm::inverse(rotation_) * (world - position_), scale_);
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  gameObject().world().Reparent(*this, parent, worldPositionStays);
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return *t;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* t = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : t->children_)
+      if (c->gameObject().name() == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    t = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return t == this ? nullptr : const_cast<Transform*>(t);
+}
+
+Transform* Transform::FindDeep(std::string_view name) const {
+  for (Transform* c : children_) {
+    if (c->gameObject().name() == name) return c;
+    if (Transform* d = c->FindDeep(name)) return d;
+  }
+  return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == &ancestor) return true;
+  return false;
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) {
+    const Scene* s = gameObject().scene();
+    if (!s) return 0;
+    const auto& r = s->roots();
+    return static_cast<int>(std::find(r.begin(), r.end(), &gameObject()) - r.begin());
+  }
+  const auto& c = parent_->children_;
+  return static_cast<int>(std::find(c.begin(), c.end(), this) - c.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  auto move = [index](auto& list, auto* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return;
+    list.erase(it);
+    const size_t at = std::min<size_t>(static_cast<size_t>(std::max(index, 0)), list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
+  };
+  if (parent_) {
+    move(parent_->children_, this);
+  } else if (Scene* s = gameObject().scene()) {
+    move(s->roots_, &gameObject());
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,518 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+namespace {
+constexpr const char* kUntagged = "Untagged";
+
+struct NoticeScope {
+  explicit NoticeScope(int& d) : depth(d) { ++depth; }
+  ~NoticeScope() { --depth; }
+  int& depth;
+};
+}  // namespace
+
+World::World(uint64_t seed) : random_(seed), routines_(clock_), scenes_(*this) {}
+
+World::~World() {
+  DestroyAll();
+  systems_.clear();
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject& World::NewObject(std::string name) {
+  auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+  GameObject& go = *owned;
+  handles_.Register(go, nextSeq_++);
+  handles_.Register(go.transform_, nextSeq_++);
+  go.storeIndex_ = objects_.size();
+  objects_.push_back(std::move(owned));
+  return go;
+}
+
+GameObject& World::CreateObject(std::string name, Transform* parent) {
+  GameObject& go = NewObject(std::move(name));
+  if (parent) {
+    parent->children_.push_back(&go.transform_);
+    go.transform_.parent_ = parent;
+    go.transform_.MarkDirty();
+  } else {
+    AttachRoot(go, scenes_.targetScene());
+  }
+  RefreshActive(go);
+  return go;
+}
+
+void World::AttachRoot(GameObject& go, Scene& scene) {
+  go.scene_ = &scene;
+  scene.roots_.push_back(&go);
+}
+
+void World::DetachFromParentOrScene(GameObject& go) {
+  Transform& t = go.transform_;
+  if (t.parent_) {
+    auto& c = t.parent_->children_;
+    c.erase(std::remove(c.begin(), c.end(), &t), c.end());
+    t.parent_ = nullptr;
+  } else if (go.scene_) {
+    auto& r = go.scene_->roots_;
+    r.erase(std::remove(r.begin(), r.end(), &go), r.end());
+  }
+  go.scene_ = nullptr;
+}
+
+void World::Reparent(Transform& t, Transform* parent, bool keepWorld) {
+  if (parent == t.parent_) return;
+  GameObject& go = t.gameObject();
+  if (parent && parent->IsChildOf(t)) {
+    log_.Error("SetParent refused: '" + parent->gameObject().name() + "' is inside '" + go.name() + "'");
+    return;
+  }
+  const Vec3 pos = t.position();
+  const Quat rot = t.rotation();
+  const Vec3 scale = t.lossyScale();
+  Scene* scene = go.scene();
+  DetachFromParentOrScene(go);
+  if (parent) {
+    parent->children_.push_back(&t);
+    t.parent_ = parent;
+  } else {
+    AttachRoot(go, scene ? *scene : scenes_.targetScene());
+  }
+  if (keepWorld) {
+    if (parent) {
+      t.localPosition_ = parent->InverseTransformPoint(pos);
+      t.localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * rot);
+      const Vec3 ps = parent->lossyScale();
+      auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
+      t.localScale_ = {d(scale.x, ps.x), d(scale.y, ps.y), d(scale.z, ps.z)};
+    } else {
+      t.localPosition_ = pos;
+      t.localRotation_ = rot;
+      t.localScale_ = scale;
+    }
+  }
+  t.MarkDirty();
+  RefreshActive(go);
+}
+
+void World::SetTag(GameObject& go, std::string tag) {
+  if (go.tag_ == tag) return;
+  if (go.tag_ != kUntagged) {
+    auto it = tags_.find(go.tag_);
+    if (it != tags_.end()) std::erase(it->second, &go);
+  }
+  go.tag_ = std::move(tag);
+  if (go.tag_ != kUntagged) {
+    auto& list = tags_[go.tag_];
+    auto at = std::lower_bound(list.begin(), list.end(), &go, [](const GameObject* a, const GameObject* b) {
+      return a->creationOrder() < b->creationOrder();
+    });
+    list.insert(at, &go);
+  }
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+  auto it = tags_.find(std::string(tag));
+  if (it == tags_.end()) return nullptr;
+  for (GameObject* go : it->second)
+    if (go->activeInHierarchy_) return go;
+  return nullptr;
+}
+
+std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  auto it = tags_.find(std::string(tag));
+  if (it == tags_.end()) return out;
+  for (GameObject* go : it->second)
+    if (go->activeInHierarchy_) out.push_back(go);
+  return out;
+}
+
+namespace {
+GameObject* FindActiveByName(const Transform& t, std::string_view name) {
+  const GameObject& go = t.gameObject();
+  if (!go.activeInHierarchy()) return nullptr;
+  if (go.name() == name) return const_cast<GameObject*>(&go);
+  for (const Transform* c : t.children())
+    if (GameObject* hit = FindActiveByName(*c, name)) return hit;
+  return nullptr;
+}
+}  // namespace
+
+GameObject* World::Find(std::string_view nameOrPath) const {
+  const size_t slash = nameOrPath.find('/');
+  for (Scene* s : const_cast<SceneManager&>(scenes_).loadedScenes()) {
+    for (GameObject* root : s->roots()) {
+      if (slash == std::string_view::npos) {
+        if (GameObject* hit = FindActiveByName(root->transform_, nameOrPath)) return hit;
+      } else if (root->name() == nameOrPath.substr(0, slash)) {
+        Transform* t = root->transform_.Find(nameOrPath.substr(slash + 1));
+        if (t && t->gameObject().activeInHierarchy_) return &t->gameObject();
+      }
+    }
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- components and activation
+
+void World::AttachComponent(GameObject& go, std::unique_ptr<Component> c, uint32_t notices,
+                            Component* (*clone)(const Component&)) {
+  Component& comp = *c;
+  comp.gameObject_ = &go;
+  comp.notices_ = notices;
+  comp.clone_ = clone;
+  handles_.Register(comp, nextSeq_++);
+  go.components_.push_back(std::move(c));
+  if (go.activeInHierarchy_) RefreshComponent(comp);
+}
+
+void World::RefreshActive(GameObject& go) {
+  const Transform* parent = go.transform_.parent_;
+  const bool above = parent ? parent->gameObject().activeInHierarchy_ : (go.scene_ && go.scene_->loaded_);
+  const bool now = go.activeSelf_ && above;
+  if (now == go.activeInHierarchy_) return;
+  go.activeInHierarchy_ = now;
+  // Index loops: notices may add components or children while we walk.
+  for (size_t i = 0; i < go.components_.size(); ++i) {
+    Component& c = *go.components_[i];
+    RefreshComponent(c);
+    if (!go.activeInHierarchy_) routines_.StopAll(c);
+  }
+  for (size_t i = 0; i < go.transform_.children_.size(); ++i) RefreshActive(go.transform_.children_[i]->gameObject());
+}
+
+void World::RefreshComponent(Component& c) {
+  GameObject& go = *c.gameObject_;
+  NoticeScope scope(noticeDepth_);
+  if (go.activeInHierarchy_ && !c.awoken_ && !c.destroying_) {
+    c.awoken_ = true;
+    if (c.notices_ & kNoticeAwake) c.Awake();
+  }
+  const bool want = go.activeInHierarchy_ && c.enabled_ && !c.destroying_;
+  if (want == c.live_) return;
+  c.live_ = want;
+  const uint32_t n = c.notices_;
+  // Lists change before the notice runs, so a notice that flips the state again stays consistent.
+  if (want) {
+    if (n & kNoticeFixedUpdate) fixedList_.Add(&c);
+    if (n & kNoticeUpdate) updateList_.Add(&c);
+    if (n & kNoticeLateUpdate) lateList_.Add(&c);
+    if (n & kNoticeApplicationPause) pauseList_.Add(&c);
+    if (n & kNoticeApplicationQuit) quitList_.Add(&c);
+    if (!c.started_ && (n & (kNoticeStart | kNoticeUpdate | kNoticeFixedUpdate | kNoticeLateUpdate)))
+      startList_.Add(&c);
+    if (n & kNoticeOnEnable) c.OnEnable();
+  } else {
+    fixedList_.Remove(&c);
+    updateList_.Remove(&c);
+    lateList_.Remove(&c);
+    pauseList_.Remove(&c);
+    quitList_.Remove(&c);
+    startList_.Remove(&c);
+    if (n & kNoticeOnDisable) c.OnDisable();
+  }
+}
+
+void World::SendTriggerEnter(GameObject& to, Collider& other) {
+  for (size_t i = 0; i < to.components_.size(); ++i) {
+    Component& c = *to.components_[i];
+    if (c.live_ && (c.notices_ & kNoticeTriggerEnter)) c.OnTriggerEnter(other);
+  }
+}
+
+void World::SendCollisionEnter(GameObject& to, const Collision& contact) {
+  for (size_t i = 0; i < to.components_.size(); ++i) {
+    Component& c = *to.components_[i];
+    if (c.live_ && (c.notices_ & kNoticeCollisionEnter)) c.OnCollisionEnter(contact);
+  }
+}
+
+// ---------------------------------------------------------------- copying
+
+GameObject& World::CloneTree(const GameObject& src, Transform* parent, CloneContext& ctx, bool root) {
+  GameObject& dst = NewObject(root ? src.name_ + "(Clone)" : src.name_);
+  if (src.tag_ != kUntagged) SetTag(dst, src.tag_);
+  dst.layer_ = src.layer_;
+  dst.activeSelf_ = src.activeSelf_;
+  const Transform& st = src.transform_;
+  Transform& dt = dst.transform_;
+  dt.localPosition_ = st.localPosition_;
+  dt.localRotation_ = st.localRotation_;
+  dt.localScale_ = st.localScale_;
+  if (parent) {
+    parent->children_.push_back(&dt);
+    dt.parent_ = parent;
+  }
+  dt.MarkDirty();
+  ctx.Map(src, dst);
+  ctx.Map(st, dt);
+  for (const auto& c : src.components_) {
+    if (c->destroying_) continue;
+    assert(c->clone_ && "component type cannot be copied");
+    Component* copy = c->clone_(*c);
+    if (!copy) {
+      log_.Error("Instantiate: a component of '" + src.name_ + "' cannot be copied; skipped");
+      continue;
+    }
+    AttachComponent(dst, std::unique_ptr<Component>(copy), c->notices_, c->clone_);
+    ctx.Map(*c, *copy);
+  }
+  for (const Transform* child : st.children_) CloneTree(child->gameObject(), &dt, ctx, false);
+  return dst;
+}
+
+GameObject& World::Instantiate(const GameObject& original, Transform* parent) {
+  CloneContext ctx;
+  GameObject& copy = CloneTree(original, nullptr, ctx, true);
+  ctx.Remap();
+  Transform& t = copy.transform_;
+  if (parent) {
+    parent->children_.push_back(&t);
+    t.parent_ = parent;
+  } else {
+    AttachRoot(copy, scenes_.targetScene());
+    t.localPosition_ = original.transform_.position();
+    t.localRotation_ = original.transform_.rotation();
+    t.localScale_ = original.transform_.lossyScale();
+  }
+  t.MarkDirty();
+  RefreshActive(copy);
+  return copy;
+}
+
+// ---------------------------------------------------------------- destruction
+
+void World::Destroy(GameObject& object) {
+  if (object.destroyPending_) return;
+  object.destroyPending_ = true;
+  destroyObjects_.emplace_back(object);
+}
+
+void World::Destroy(Component& component) {
+  if (&component == &component.gameObject().transform_) {
+    log_.Error("Destroy: a transform goes with its object; destroy the object instead");
+    return;
+  }
+  destroyComponents_.emplace_back(component);
+}
+
+void World::FlushDestroyed() {
+  assert(!inFrame_ && "FlushDestroyed is for use outside a frame");
+  for (int pass = 0; pass < 64 && (!destroyObjects_.empty() || !destroyComponents_.empty()); ++pass) {
+    auto comps = std::move(destroyComponents_);
+    destroyComponents_.clear();
+    for (auto& r : comps)
+      if (Component* c = r.get()) DestroyComponentNow(*c);
+    auto objs = std::move(destroyObjects_);
+    destroyObjects_.clear();
+    for (auto& r : objs)
+      if (GameObject* g = r.get()) DestroyNow(*g);
+  }
+}
+
+void World::DestroyComponentNow(Component& c) {
+  GameObject& go = *c.gameObject_;
+  c.destroying_ = true;
+  RefreshComponent(c);
+  routines_.StopAll(c);
+  if (c.awoken_ && (c.notices_ & kNoticeOnDestroy)) {
+    NoticeScope scope(noticeDepth_);
+    c.OnDestroy();
+  }
+  routines_.StopAll(c);
+  handles_.Unregister(c);
+  auto it = std::find_if(go.components_.begin(), go.components_.end(),
+                         [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+  if (it != go.components_.end()) go.components_.erase(it);
+}
+
+void World::DestroyNow(GameObject& go) {
+  go.destroyPending_ = true;
+  go.activeSelf_ = false;
+  RefreshActive(go);  // OnDisable through the subtree
+  // Collect the subtree, then tell every awoken component.
+  std::vector<GameObject*> tree{&go};
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (Transform* c : tree[i]->transform_.children_) tree.push_back(&c->gameObject());
+  {
+    NoticeScope scope(noticeDepth_);
+    for (GameObject* g : tree) {
+      g->destroyPending_ = true;
+      for (size_t i = 0; i < g->components_.size(); ++i) {
+        Component& c = *g->components_[i];
+        if (c.destroying_) continue;
+        c.destroying_ = true;
+        RefreshComponent(c);
+        routines_.StopAll(c);
+        if (c.awoken_ && (c.notices_ & kNoticeOnDestroy)) c.OnDestroy();
+      }
+    }
+  }
+  // A notice may have moved part of the tree elsewhere; re-collect what is still attached.
+  tree.assign(1, &go);
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (Transform* c : tree[i]->transform_.children_) tree.push_back(&c->gameObject());
+  DetachFromParentOrScene(go);
+  for (GameObject* g : tree) {
+    for (auto& c : g->components_) {
+      c->live_ = false;
+      fixedList_.Remove(c.get());
+      updateList_.Remove(c.get());
+      lateList_.Remove(c.get());
+      pauseList_.Remove(c.get());
+      quitList_.Remove(c.get());
+      startList_.Remove(c.get());
+      routines_.StopAll(*c);
+      handles_.Unregister(*c);
+    }
+    if (g->tag_ != kUntagged) SetTag(*g, kUntagged);
+    handles_.Unregister(g->transform_);
+    handles_.Unregister(*g);
+  }
+  for (GameObject* g : tree) {
+    const size_t idx = g->storeIndex_;
+    assert(objects_[idx].get() == g);
+    if (idx + 1 != objects_.size()) {
+      std::swap(objects_[idx], objects_.back());
+      objects_[idx]->storeIndex_ = idx;
+    }
+    objects_.pop_back();
+  }
+}
+
+void World::DestroyAll() {
+  destroyObjects_.clear();
+  destroyComponents_.clear();
+  scenes_.TearDown();
+  // Anything left (objects whose scene went away) goes without notices.
+  while (!objects_.empty()) {
+    GameObject& g = *objects_.back();
+    g.transform_.children_.clear();
+    g.transform_.parent_ = nullptr;
+    g.scene_ = nullptr;
+    for (auto& c : g.components_) routines_.StopAll(*c);
+    objects_.pop_back();
+  }
+}
+
+// ---------------------------------------------------------------- systems and frames
+
+void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> s) {
+  WorldSystem* raw = s.get();
+  auto at = std::upper_bound(systems_.begin(), systems_.end(), raw->order(),
+                             [](int o, const std::unique_ptr<WorldSystem>& x) { return o < x->order(); });
+  systems_.insert(at, std::move(s));
+  systemByType_[type] = raw;
+}
+
+void World::HandleEvent(const PlatformEvent& e) {
+  using K = PlatformEvent::Kind;
+  if (e.kind == K::FocusLost || e.kind == K::FocusGained) {
+    const bool paused = e.kind == K::FocusLost;
+    if (paused != paused_) {
+      paused_ = paused;
+      pauseList_.Tidy();
+      for (size_t i = 0; i < pauseList_.size(); ++i)
+        if (Component* c = pauseList_[i]) c->OnApplicationPause(paused);
+    }
+  } else if (e.kind == K::Quit && !quitRequested_) {
+    quitRequested_ = true;
+    quitList_.Tidy();
+    for (size_t i = 0; i < quitList_.size(); ++i)
+      if (Component* c = quitList_[i]) c->OnApplicationQuit();
+  }
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPlatformEvent(e);
+}
+
+void World::RunPendingStarts() {
+  startList_.Tidy();
+  for (size_t i = 0; i < startList_.size(); ++i) {
+    Component* c = startList_[i];
+    if (!c) continue;
+    startList_.Remove(c);
+    c->started_ = true;
+    if (c->notices_ & kNoticeStart) c->Start();
+  }
+  startList_.Tidy();
+}
+
+void World::Frame(float dt) {
+  assert(!inFrame_ && "Frame() called from inside a frame");
+  if (inFrame_) return;
+  inFrame_ = true;
+  GameClock& k = clock_;
+  ++k.frameCount_;
+  const float unscaled = dt > 0 ? dt : 0.0f;
+  k.unscaledDeltaTime_ = unscaled;
+  k.unscaledTime_ += unscaled;
+  const float scaled = std::min(unscaled, k.maximumDeltaTime_) * k.timeScale_;
+  k.deltaTime_ = scaled;
+  k.time_ += scaled;
+
+  // 1. platform events (posted while handling wait for the next frame)
+  if (!events_.empty()) {
+    std::vector<PlatformEvent> events;
+    events.swap(events_);
+    for (const PlatformEvent& e : events) HandleEvent(e);
+  }
+
+  // 2. fixed steps
+  k.accumulator_ += scaled;
+  const double step = k.fixedDeltaTime_;
+  while (k.accumulator_ + 1e-9 >= step) {
+    k.accumulator_ -= step;
+    k.fixedTime_ += step;
+    k.inFixedStep_ = true;
+    RunPendingStarts();
+    fixedList_.Tidy();
+    for (size_t i = 0, n = fixedList_.size(); i < n; ++i) {
+      Component* c = fixedList_[i];
+      if (c && c->started_) c->FixedUpdate();
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(k.fixedDeltaTime_);
+    k.inFixedStep_ = false;
+  }
+  if (k.accumulator_ < 0) k.accumulator_ = 0;
+
+  // 3. start, then frame notices
+  RunPendingStarts();
+  updateList_.Tidy();
+  for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
+    Component* c = updateList_[i];
+    if (c && c->started_) c->Update();
+  }
+
+  // 4. routines
+  routines_.RunFrameWaits();
+
+  // 5. animators and tweens
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Animate(scaled);
+
+  // 6. after-update notices
+  lateList_.Tidy();
+  for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
+    Component* c = lateList_[i];
+    if (c && c->started_) c->LateUpdate();
+  }
+
+  // 7. render
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+
+  // 8. end of frame
+  routines_.RunEndOfFrame();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
+  inFrame_ = false;  // structure may change from here on
+  scenes_.ProcessPendingLoads();
+  FlushDestroyed();
+  fixedList_.Tidy();
+  updateList_.Tidy();
+  lateList_.Tidy();
+}
+
+}  // namespace engine
