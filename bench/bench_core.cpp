@@ -1,2 +1,88 @@
+// Runtime core costs: the per-frame walk over components and copying a unit-sized template.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "engine/core/World.h"
+
+using namespace engine;
+
+namespace {
+
+class EmptyUpdate : public Component {
+ public:
+  void Update() override {}
+};
+
+class Inert : public Component {};
+
+// One frame with N components that have an empty frame notice (and as many without any notice,
+// which must cost nothing).
+void BM_FrameOverComponents(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World w;
+  for (int i = 0; i < n / 10; ++i) {
+    auto& go = w.CreateObject("o");
+    for (int k = 0; k < 10; ++k) {
+      go.AddComponent<EmptyUpdate>();
+      go.AddComponent<Inert>();
+    }
+  }
+  w.Frame(0.001f);  // starts
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) w.Frame(0.001f);  // below a fixed step: the frame walk only
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  state.counters["ns_per_component"] = ns / (static_cast<double>(state.iterations()) * n);
+}
+BENCHMARK(BM_FrameOverComponents)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+class Part : public Component {
+ public:
+  float speed = 1;
+  Ref<Transform> bone;
+  Ref<GameObject> owner;
+};
+
+// A unit-like template: 20 objects (a root and a bone chain with side branches), 30 components.
+GameObject& MakeTemplate(World& w) {
+  auto& root = w.CreateObject("Template");
+  Transform* parent = &root.transform();
+  std::vector<GameObject*> all{&root};
+  for (int i = 1; i < 20; ++i) {
+    auto& go = w.CreateObject("Bone" + std::to_string(i), parent);
+    all.push_back(&go);
+    if (i % 3 != 0) parent = &go.transform();
+  }
+  for (int i = 0; i < 30; ++i) {
+    auto& p = all[static_cast<size_t>(i) % all.size()]->AddComponent<Part>();
+    p.bone = all[static_cast<size_t>(i * 7) % all.size()]->transform();
+    p.owner = root;
+  }
+  root.SetActive(false);
+  return root;
+}
+
+void BM_InstantiateUnitTemplate(benchmark::State& state) {
+  World w;
+  GameObject& tmpl = MakeTemplate(w);
+  auto& pool = w.CreateObject("Pool");
+  double copyNs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    GameObject& copy = w.Instantiate(tmpl, &pool.transform());
+    benchmark::DoNotOptimize(&copy);
+    copyNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    if (pool.transform().childCount() >= 1000) {
+      for (Transform* c : pool.transform().children()) w.Destroy(c->gameObject());
+      w.FlushDestroyed();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["us_per_copy"] = copyNs * 1e-3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_InstantiateUnitTemplate)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 BENCHMARK_MAIN();

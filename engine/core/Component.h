@@ -91,14 +91,17 @@ class Component : public Object {
   friend class NoticeList;
   static constexpr int kLists = 6;
 
-  GameObject* gameObject_ = nullptr;
-  Component* (*clone_)(const Component&) = nullptr;
+  // Hot: read by every frame walk; kept in the object's first cache line with the vtable pointer.
+  uint32_t walked_[3] = {0, 0, 0};  // last walk of the fixed, frame and after-update lists
   uint32_t notices_ = 0;
+  bool started_ = false;
+  bool live_ = false;
   bool enabled_ = true;
   bool awoken_ = false;
-  bool live_ = false;
-  bool started_ = false;
   bool destroying_ = false;
+  // Cold.
+  GameObject* gameObject_ = nullptr;
+  Component* (*clone_)(const Component&) = nullptr;
   int listPos_[kLists] = {-1, -1, -1, -1, -1, -1};
   std::vector<RoutineEntry*> routines_;
 };

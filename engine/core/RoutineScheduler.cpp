@@ -7,6 +7,11 @@
 
 namespace engine {
 
+namespace {
+// Frame times and waits are floats summed in doubles: "0.3 s" after "0.2 s" must not miss the frame at 0.5.
+constexpr double kTimeSlack = 1e-5;
+}  // namespace
+
 RoutineScheduler::~RoutineScheduler() {
   for (auto& e : entries_)
     if (e->owner) {
@@ -67,7 +72,7 @@ void RoutineScheduler::RunFrameWaits() {
     if (e.dead || e.running || frame < e.minFrame) continue;
     bool ready = false;
     switch (e.wait) {
-      case RoutineWait::Seconds: ready = now >= e.resumeAt; break;
+      case RoutineWait::Seconds: ready = now + kTimeSlack >= e.resumeAt; break;
       case RoutineWait::NextFrame: ready = true; break;
       case RoutineWait::Until: ready = !e.until || e.until(); break;
       default: break;

@@ -442,6 +442,21 @@ void World::RunPendingStarts() {
   startList_.Tidy();
 }
 
+void World::Walk(NoticeList& list, int stamp, void (Component::*notice)()) {
+  list.Tidy();
+  const uint32_t walk = ++walkCount_;
+  // Components shown during the walk are visited too (they join at the back); the stamp keeps one
+  // that was hidden and shown again from hearing the notice twice.
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i + 16 < list.size()) __builtin_prefetch(list[i + 16]);
+    Component* c = list[i];
+    if (c && c->started_ && c->walked_[stamp] != walk) {
+      c->walked_[stamp] = walk;
+      (c->*notice)();
+    }
+  }
+}
+
 void World::Frame(float dt) {
   assert(!inFrame_ && "Frame() called from inside a frame");
   if (inFrame_) return;
@@ -470,11 +485,7 @@ void World::Frame(float dt) {
     k.fixedTime_ += step;
     k.inFixedStep_ = true;
     RunPendingStarts();
-    fixedList_.Tidy();
-    for (size_t i = 0, n = fixedList_.size(); i < n; ++i) {
-      Component* c = fixedList_[i];
-      if (c && c->started_) c->FixedUpdate();
-    }
+    Walk(fixedList_, 0, &Component::FixedUpdate);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(k.fixedDeltaTime_);
     k.inFixedStep_ = false;
   }
@@ -482,11 +493,7 @@ void World::Frame(float dt) {
 
   // 3. start, then frame notices
   RunPendingStarts();
-  updateList_.Tidy();
-  for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
-    Component* c = updateList_[i];
-    if (c && c->started_) c->Update();
-  }
+  Walk(updateList_, 1, &Component::Update);
 
   // 4. routines
   routines_.RunFrameWaits();
@@ -495,11 +502,7 @@ void World::Frame(float dt) {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Animate(scaled);
 
   // 6. after-update notices
-  lateList_.Tidy();
-  for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
-    Component* c = lateList_[i];
-    if (c && c->started_) c->LateUpdate();
-  }
+  Walk(lateList_, 2, &Component::LateUpdate);
 
   // 7. render
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();

@@ -106,6 +106,7 @@ class World {
   void DestroyNow(GameObject& go);
   void DestroyComponentNow(Component& c);
   void RunPendingStarts();
+  void Walk(NoticeList& list, int stamp, void (Component::*notice)());
   void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> s);
   void HandleEvent(const PlatformEvent& e);
   void DestroyAll();
@@ -126,6 +127,7 @@ class World {
   std::vector<PlatformEvent> events_;
   std::vector<Ref<GameObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
+  uint32_t walkCount_ = 0;
   int noticeDepth_ = 0;  // >0 while a life-cycle notice runs
   bool inFrame_ = false;
   bool quitRequested_ = false;

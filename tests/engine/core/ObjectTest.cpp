@@ -1,1 +1,229 @@
 #include <gtest/gtest.h>
+
+#include "Recorder.h"
+#include "engine/core/HeadlessDriver.h"
+#include "engine/core/World.h"
+
+using namespace engine;
+using testing_support::Journal;
+using testing_support::Of;
+using testing_support::Recorder;
+using V = std::vector<std::string>;
+
+TEST(Notices, LifeCycleOrderOnAnActiveObject) {
+  Journal j;  // outlives the world, which still notifies while tearing down
+  World w;
+  auto& go = w.CreateObject("a");
+  go.AddComponent<Recorder>(&j, "r");
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable"}));
+  w.Frame(0.02f);
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable", "start", "fixed", "update", "late"}));
+  w.Frame(0.01f);  // half a fixed step: no fixed notice
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable", "start", "fixed", "update", "late", "update", "late"}));
+}
+
+TEST(Notices, DisablingStopsFrameNoticesAndReEnablingDoesNotStartAgain) {
+  Journal j;
+  World w;
+  auto& r = w.CreateObject("a").AddComponent<Recorder>(&j, "r");
+  w.Frame(0.01f);
+  j.clear();
+  r.SetEnabled(false);
+  w.Frame(0.02f);
+  r.SetEnabled(true);
+  w.Frame(0.01f);
+  EXPECT_EQ(Of(j, "r"), (V{"disable", "enable", "fixed", "update", "late"}));  // 0.01 left + 0.01
+}
+
+TEST(Notices, HidingAParentDisablesTheChildrensBehaviours) {
+  Journal j;
+  World w;
+  auto& parent = w.CreateObject("parent");
+  auto& child = w.CreateObject("child", &parent.transform());
+  auto& grandchild = w.CreateObject("grandchild", &child.transform());
+  auto& r = grandchild.AddComponent<Recorder>(&j, "g");
+  w.Frame(0.01f);
+  j.clear();
+
+  parent.SetActive(false);
+  EXPECT_TRUE(grandchild.activeSelf());
+  EXPECT_FALSE(grandchild.activeInHierarchy());
+  EXPECT_FALSE(r.isActiveAndEnabled());
+  w.Frame(0.02f);
+  EXPECT_EQ(Of(j, "g"), (V{"disable"}));
+
+  // A child hidden by itself stays hidden when the parent comes back.
+  child.SetActive(false);
+  parent.SetActive(true);
+  EXPECT_FALSE(grandchild.activeInHierarchy());
+  child.SetActive(true);
+  EXPECT_EQ(Of(j, "g"), (V{"disable", "enable"}));
+}
+
+TEST(Notices, ComponentAddedToAnInactiveObjectHearsNothingUntilShown) {
+  Journal j;
+  World w;
+  auto& go = w.CreateObject("a");
+  go.SetActive(false);
+  go.AddComponent<Recorder>(&j, "r");
+  w.Frame(0.02f);
+  EXPECT_TRUE(j.empty());
+  go.SetActive(true);
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable"}));
+  w.Frame(0.02f);
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable", "start", "fixed", "update", "late"}));
+}
+
+TEST(Notices, DisabledComponentIsAwokenButNotEnabled) {
+  Journal j;
+  World w;
+  auto& go = w.CreateObject("a");
+  go.SetActive(false);
+  auto& r = go.AddComponent<Recorder>(&j, "r");
+  r.SetEnabled(false);
+  go.SetActive(true);
+  EXPECT_EQ(Of(j, "r"), (V{"awake"}));
+  w.Frame(0.02f);
+  EXPECT_EQ(Of(j, "r"), (V{"awake"}));
+}
+
+TEST(Notices, FrameNoticesRunInCreationOrderAfterReEnabling) {
+  Journal j;
+  World w;
+  auto& a = w.CreateObject("a").AddComponent<Recorder>(&j, "a");
+  w.CreateObject("b").AddComponent<Recorder>(&j, "b");
+  w.Frame(0.01f);
+  a.SetEnabled(false);
+  a.SetEnabled(true);  // back in the list, but still first
+  j.clear();
+  w.Frame(0.01f);
+  EXPECT_EQ(j, (V{"a:fixed", "b:fixed", "a:update", "b:update", "a:late", "b:late"}));
+}
+
+// Toggles another component from inside its own notices.
+class Toggler : public Component {
+ public:
+  Recorder* other = nullptr;
+  void Update() override { other->gameObject().SetActive(!other->gameObject().activeSelf()); }
+};
+
+TEST(Notices, ObjectsToggledDuringTheUpdateWalkFollowTheirNewState) {
+  Journal j;
+  World w;
+  auto& t = w.CreateObject("t").AddComponent<Toggler>();
+  t.other = &w.CreateObject("r").AddComponent<Recorder>(&j, "r");
+  w.Frame(0.01f);  // started, then hidden before its turn
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable", "start", "disable"}));
+  w.Frame(0.01f);  // shown again before its turn: it runs this frame
+  w.Frame(0.01f);
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable", "start", "disable", "enable", "update", "late", "disable"}));
+}
+
+TEST(Notices, ApplicationPauseAndQuit) {
+  Journal j;
+  World w;
+  w.CreateObject("a").AddComponent<Recorder>(&j, "r");
+  j.clear();
+  w.PostEvent({PlatformEvent::Kind::FocusLost});
+  w.PostEvent({PlatformEvent::Kind::FocusLost});  // already paused: no second notice
+  w.PostEvent({PlatformEvent::Kind::FocusGained});
+  w.Quit();
+  w.Frame(0.01f);
+  EXPECT_EQ(Of(j, "r"), (V{"pause", "resume", "quit", "start", "update", "late"}));
+  EXPECT_TRUE(w.quitRequested());
+  HeadlessDriver d(w);
+  d.Step(5);
+  EXPECT_EQ(d.framesRun(), 0u);  // a quitting world runs no more frames
+}
+
+TEST(Destruction, IsDeferredToTheEndOfTheFrameAndHandlesReadEmpty) {
+  Journal j;
+  World w;
+  auto& go = w.CreateObject("a");
+  auto& child = w.CreateObject("child", &go.transform());
+  auto& r = child.AddComponent<Recorder>(&j, "r");
+  Ref<GameObject> goRef(go);
+  Ref<Recorder> rRef(r);
+  Ref<Transform> tRef(child.transform());
+
+  class Killer : public Component {
+   public:
+    Ref<GameObject> victim;
+    bool stillThere = false;
+    void Update() override {
+      world().Destroy(*victim);
+      stillThere = static_cast<bool>(victim);
+    }
+  };
+  auto& k = w.CreateObject("k").AddComponent<Killer>();
+  k.victim = goRef;
+  w.Frame(0.01f);
+  EXPECT_TRUE(k.stillThere);
+  EXPECT_FALSE(goRef);
+  EXPECT_FALSE(rRef);
+  EXPECT_FALSE(tRef);
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable", "start", "update", "late", "disable", "destroy"}));
+  EXPECT_EQ(w.objectCount(), 1u);
+  EXPECT_EQ(w.Find("a"), nullptr);
+}
+
+TEST(Destruction, ReusedSlotsDoNotRevivePreviousHandles) {
+  World w;
+  auto& a = w.CreateObject("a");
+  Ref<GameObject> old(a);
+  w.Destroy(a);
+  w.FlushDestroyed();
+  auto& b = w.CreateObject("b");  // likely reuses a's slot
+  EXPECT_FALSE(old);
+  EXPECT_EQ(Ref<GameObject>(b).get(), &b);
+}
+
+TEST(Destruction, DestroyingOneComponentLeavesTheObject) {
+  Journal j;
+  World w;
+  auto& go = w.CreateObject("a");
+  auto& r = go.AddComponent<Recorder>(&j, "r");
+  w.Destroy(r);
+  w.Frame(0.01f);
+  EXPECT_EQ(Of(j, "r"), (V{"awake", "enable", "start", "update", "late", "disable", "destroy"}));
+  EXPECT_EQ(go.GetComponent<Recorder>(), nullptr);
+  EXPECT_TRUE(go.activeInHierarchy());
+}
+
+TEST(Lookups, ByTagNameChildAndUpTheHierarchy) {
+  World w;
+  auto& root = w.CreateObject("Root");
+  auto& arm = w.CreateObject("Arm", &root.transform());
+  auto& hand = w.CreateObject("Hand", &arm.transform());
+  auto& r = root.AddComponent<Recorder>(nullptr, "r");
+  auto& gc1 = w.CreateObject("GC");
+  auto& gc2 = w.CreateObject("GC");
+  gc1.SetTag("GameController");
+  gc2.SetTag("GameController");
+
+  EXPECT_EQ(w.FindWithTag("GameController"), &gc1);  // creation order
+  gc1.SetActive(false);
+  EXPECT_EQ(w.FindWithTag("GameController"), &gc2);  // only active ones
+  EXPECT_EQ(w.FindObjectsWithTag("GameController").size(), 1u);
+  EXPECT_EQ(w.FindWithTag("Nothing"), nullptr);
+
+  EXPECT_EQ(w.Find("Hand"), &hand);
+  EXPECT_EQ(w.Find("Root/Arm/Hand"), &hand);
+  EXPECT_EQ(root.transform().Find("Arm/Hand"), &hand.transform());
+  EXPECT_EQ(root.transform().Find("Hand"), nullptr);  // not a direct child
+  EXPECT_EQ(root.transform().FindDeep("Hand"), &hand.transform());
+  EXPECT_EQ(hand.GetComponentInParent<Recorder>(), &r);
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &r);
+  arm.SetActive(false);
+  EXPECT_EQ(w.Find("Hand"), nullptr);
+}
+
+TEST(Lookups, FindObjectsOfTypeSkipsInactiveUnlessAsked) {
+  World w;
+  w.CreateObject("a").AddComponent<Recorder>(nullptr, "a");
+  auto& b = w.CreateObject("b");
+  b.AddComponent<Recorder>(nullptr, "b");
+  b.SetActive(false);
+  EXPECT_EQ(w.FindObjectsOfType<Recorder>().size(), 1u);
+  EXPECT_EQ(w.FindObjectsOfType<Recorder>(true).size(), 2u);
+}

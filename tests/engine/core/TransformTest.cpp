@@ -1,1 +1,146 @@
 #include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+
+using namespace engine;
+
+namespace {
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+float QuatDistance(const Quat& a, const Quat& b) { return 1.0f - std::abs(glm::dot(a, b)); }
+}  // namespace
+
+class EulerRoundTrip : public ::testing::TestWithParam<Vec3> {};
+
+TEST_P(EulerRoundTrip, AnglesComeBackInZeroTo360) {
+  const Vec3 in = GetParam();
+  const Quat q = EulerToQuat(in);
+  const Vec3 out = QuatToEuler(q);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GE(out[i], 0.0f);
+    EXPECT_LT(out[i], 360.0f);
+  }
+  EXPECT_LT(QuatDistance(EulerToQuat(out), q), 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Math, EulerRoundTrip,
+                         ::testing::Values(Vec3(0, 0, 0), Vec3(0, 90, 0), Vec3(0, -90, 0), Vec3(30, 45, 60),
+                                           Vec3(-30, 200, 10), Vec3(89.9f, 10, 0), Vec3(90, 30, 0),
+                                           Vec3(0, 0, 180), Vec3(350, 359, 1)),
+                         [](const auto& info) { return "angles" + std::to_string(info.index); });
+
+TEST(Math, EulerConventionYawTurnsForwardTowardsRight) {
+  // Yaw 90 faces +X; pitch 90 looks down (-Y); Z, then X, then Y.
+  ExpectNear(EulerToQuat({0, 90, 0}) * kForward, {1, 0, 0});
+  ExpectNear(EulerToQuat({90, 0, 0}) * kForward, {0, -1, 0});
+  ExpectNear(QuatToEuler(EulerToQuat({0, -90, 0})), {0, 270, 0});
+  ExpectNear(EulerToQuat({0, 90, 90}) * kUp, EulerToQuat({0, 90, 0}) * (EulerToQuat({0, 0, 90}) * kUp));
+  EXPECT_NEAR(DeltaAngle(350, 10), 20, 1e-4f);
+  EXPECT_NEAR(DeltaAngle(10, 350), -20, 1e-4f);
+  EXPECT_NEAR(Angle({1, 0, 0}, {0, 0, 1}), 90, 1e-4f);
+}
+
+TEST(Transform, WorldAndLocalRoundTripThroughAHierarchy) {
+  World w;
+  auto& a = w.CreateObject("a");
+  auto& b = w.CreateObject("b", &a.transform());
+  auto& c = w.CreateObject("c", &b.transform());
+  a.transform().SetPosition({10, 0, 0});
+  a.transform().SetEulerAngles({0, 90, 0});
+  a.transform().SetLocalScale({2, 2, 2});
+  b.transform().SetLocalPosition({0, 0, 1});  // 2 units along a's forward (+X)
+  ExpectNear(b.transform().position(), {12, 0, 0});
+  ExpectNear(b.transform().forward(), {1, 0, 0});
+  ExpectNear(b.transform().lossyScale(), {2, 2, 2});
+
+  c.transform().SetPosition({3, 4, 5});
+  ExpectNear(c.transform().position(), {3, 4, 5});
+  ExpectNear(b.transform().TransformPoint(c.transform().localPosition()), {3, 4, 5});
+  ExpectNear(b.transform().InverseTransformPoint({3, 4, 5}), c.transform().localPosition());
+
+  const Quat q = EulerToQuat({10, 20, 30});
+  c.transform().SetRotation(q);
+  EXPECT_LT(QuatDistance(c.transform().rotation(), q), 1e-6f);
+  // Moving an ancestor moves the cached descendants.
+  a.transform().SetPosition({0, 0, 0});
+  ExpectNear(b.transform().position(), {2, 0, 0});
+  ExpectNear(b.transform().TransformDirection({0, 0, 1}), {1, 0, 0});
+}
+
+TEST(Transform, ReparentingKeepsOrKeepsNotTheWorldPlacement) {
+  World w;
+  auto& p = w.CreateObject("p");
+  p.transform().SetPosition({5, 0, 0});
+  p.transform().SetEulerAngles({0, 180, 0});
+  auto& x = w.CreateObject("x");
+  x.transform().SetPosition({1, 2, 3});
+
+  x.transform().SetParent(&p.transform(), true);
+  ExpectNear(x.transform().position(), {1, 2, 3});
+  ExpectNear(x.transform().localPosition(), {4, 2, -3});
+
+  x.transform().SetParent(nullptr, true);
+  ExpectNear(x.transform().position(), {1, 2, 3});
+
+  x.transform().SetParent(&p.transform(), false);
+  ExpectNear(x.transform().localPosition(), {1, 2, 3});
+  ExpectNear(x.transform().position(), {4, 2, -3});
+
+  // Refused: a cycle.
+  x.transform().SetParent(nullptr);
+  p.transform().SetParent(&x.transform());
+  x.transform().SetParent(&p.transform());
+  EXPECT_EQ(x.transform().parent(), nullptr);
+  EXPECT_TRUE(w.log().Contains("SetParent refused"));
+}
+
+TEST(Transform, ReparentingUnderAHiddenObjectHidesAndBack) {
+  World w;
+  auto& hidden = w.CreateObject("hidden");
+  hidden.SetActive(false);
+  auto& x = w.CreateObject("x");
+  x.transform().SetParent(&hidden.transform());
+  EXPECT_FALSE(x.activeInHierarchy());
+  x.transform().SetParent(nullptr);
+  EXPECT_TRUE(x.activeInHierarchy());
+}
+
+TEST(Transform, SiblingOrder) {
+  World w;
+  auto& p = w.CreateObject("p");
+  auto& a = w.CreateObject("a", &p.transform());
+  auto& b = w.CreateObject("b", &p.transform());
+  auto& c = w.CreateObject("c", &p.transform());
+  c.transform().SetAsFirstSibling();
+  EXPECT_EQ(p.transform().GetChild(0), &c.transform());
+  EXPECT_EQ(a.transform().GetSiblingIndex(), 1);
+  a.transform().SetAsLastSibling();
+  EXPECT_EQ(p.transform().GetChild(1), &b.transform());
+  EXPECT_EQ(p.transform().GetChild(2), &a.transform());
+  b.transform().SetSiblingIndex(0);
+  EXPECT_EQ(b.transform().GetSiblingIndex(), 0);
+}
+
+TEST(Transform, LookAtRotateAroundAndTranslate) {
+  World w;
+  auto& t = w.CreateObject("t").transform();
+  t.SetPosition({0, 0, 0});
+  t.LookAt(Vec3(10, 0, 0));
+  ExpectNear(t.forward(), {1, 0, 0});
+  EXPECT_NEAR(t.eulerAngles().y, 90, 1e-3f);
+  t.LookAt(Vec3(0, 0, 0));  // onto itself: unchanged
+  ExpectNear(t.forward(), {1, 0, 0});
+  t.Translate({0, 0, 2});  // along its own forward
+  ExpectNear(t.position(), {2, 0, 0});
+  t.Translate({0, 0, 2}, Space::World);
+  ExpectNear(t.position(), {2, 0, 2});
+  t.RotateAround({0, 0, 0}, kUp, 90);
+  ExpectNear(t.position(), {2, 0, -2});
+  ExpectNear(t.forward(), {0, 0, -1});
+  t.SetForward({0, 0, 1});
+  ExpectNear(t.right(), {1, 0, 0});
+  ExpectNear(t.up(), {0, 1, 0});
+}
