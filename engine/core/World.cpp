@@ -55,12 +55,13 @@ void World::AttachRoot(GameObject& go, Scene& scene) {
 void World::DetachFromParentOrScene(GameObject& go) {
   Transform& t = go.transform_;
   if (t.parent_) {
+    // One entry each; whole scenes and pools go front to back, so the find is short.
     auto& c = t.parent_->children_;
-    c.erase(std::remove(c.begin(), c.end(), &t), c.end());
+    if (auto it = std::find(c.begin(), c.end(), &t); it != c.end()) c.erase(it);
     t.parent_ = nullptr;
   } else if (go.scene_) {
     auto& r = go.scene_->roots_;
-    r.erase(std::remove(r.begin(), r.end(), &go), r.end());
+    if (auto it = std::find(r.begin(), r.end(), &go); it != r.end()) r.erase(it);
   }
   go.scene_ = nullptr;
 }
