@@ -12,8 +12,12 @@ Camera::~Camera() {
   if (registrySlot_.system) registrySlot_.system->Remove(*this);
 }
 
-void Camera::OnEnable() { world().GetSystem<RenderSystem>().Add(*this); }
-void Camera::OnDisable() { world().GetSystem<RenderSystem>().Remove(*this); }
+void Camera::OnEnable() {
+  world().GetSystem<RenderSystem>().Add(*this);
+}
+void Camera::OnDisable() {
+  world().GetSystem<RenderSystem>().Remove(*this);
+}
 
 glm::ivec2 Camera::pixelSize() const {
   if (targetTexture) return {targetTexture->width(), targetTexture->height()};

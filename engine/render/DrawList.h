@@ -69,7 +69,9 @@ struct DrawList {
   // Drawn after the shapes, in this order.
   std::vector<QuadBatch> quads;
 
-  static constexpr int MeshSlot(Shape s, int detail) { return static_cast<int>(s) * kShapeDetailLevels + detail; }
+  static constexpr int MeshSlot(Shape s, int detail) {
+    return static_cast<int>(s) * kShapeDetailLevels + detail;
+  }
   size_t meshInstanceCount() const {
     size_t n = 0;
     for (const auto& b : meshes) n += b.instances.size();

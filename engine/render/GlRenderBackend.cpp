@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/GlShaders.h"
+#include "engine/render/ShapeBatcher.h"
 #include "engine/render/ShapeMesh.h"
 
 namespace engine {
@@ -129,7 +130,18 @@ struct GlRenderBackend::Impl {
   std::string renderer;
   GLuint meshProgram = 0, quadProgram = 0, skyProgram = 0;
   Uniforms meshU, quadU, skyU;
-  InstancedArray shapes[kShapeCount * kShapeDetailLevels];
+  // Shapes: the meshes on the CPU, each with an index buffer repeating its pattern for `copies`
+  // copies; one vertex buffer refilled every view.
+  struct ShapeSlot {
+    ShapeMesh mesh;
+    GLuint ebo = 0;
+    size_t copies = 0;
+  };
+  ShapeSlot shapes[kShapeCount * kShapeDetailLevels];
+  GLuint shapeVao = 0, shapeVbo = 0;
+  size_t shapeVboBytes = 0;
+  std::vector<BatchVertex> shapeVertices;
+  std::vector<uint32_t> indexScratch;
   InstancedArray quad;
   GLuint skyVao = 0;
   GLuint whiteTexture = 0, discTexture = 0;
@@ -152,11 +164,9 @@ struct GlRenderBackend::Impl {
       screen.Release();
       for (auto& [k, t] : targets) t.fb.Release();
       for (auto& [k, t] : textures) glDeleteTextures(1, &t.texture);
-      for (auto& s : shapes) {
-        glDeleteVertexArrays(1, &s.vao);
-        GLuint b[3] = {s.vbo, s.ebo, s.instances};
-        glDeleteBuffers(3, b);
-      }
+      for (auto& s : shapes) glDeleteBuffers(1, &s.ebo);
+      glDeleteVertexArrays(1, &shapeVao);
+      glDeleteBuffers(1, &shapeVbo);
       glDeleteVertexArrays(1, &quad.vao);
       GLuint qb[2] = {quad.vbo, quad.instances};
       glDeleteBuffers(2, qb);
@@ -182,7 +192,21 @@ struct GlRenderBackend::Impl {
     skyU.Find(skyProgram);
 
     for (int s = 0; s < kShapeCount; ++s)
-      for (int d = 0; d < kShapeDetailLevels; ++d) BuildShape(static_cast<Shape>(s), d);
+      for (int d = 0; d < kShapeDetailLevels; ++d) {
+        ShapeSlot& slot = shapes[DrawList::MeshSlot(static_cast<Shape>(s), d)];
+        slot.mesh = ShapeMesh::Build(static_cast<Shape>(s), d);
+        glGenBuffers(1, &slot.ebo);
+      }
+    glGenVertexArrays(1, &shapeVao);
+    glBindVertexArray(shapeVao);
+    glGenBuffers(1, &shapeVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, shapeVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                          reinterpret_cast<const void*>(offsetof(BatchVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BatchVertex),
+                          reinterpret_cast<const void*>(offsetof(BatchVertex, color)));
 
     const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
     glGenVertexArrays(1, &quad.vao);
@@ -208,34 +232,58 @@ struct GlRenderBackend::Impl {
     return glGetError() == GL_NO_ERROR || (error && (*error = "GL error while setting up", false));
   }
 
-  void BuildShape(Shape shape, int detail) {
-    const ShapeMesh mesh = ShapeMesh::Build(shape, detail);
-    InstancedArray& a = shapes[DrawList::MeshSlot(shape, detail)];
-    glGenVertexArrays(1, &a.vao);
-    glBindVertexArray(a.vao);
-    glGenBuffers(1, &a.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, a.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ShapeVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
-                          reinterpret_cast<const void*>(offsetof(ShapeVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
-                          reinterpret_cast<const void*>(offsetof(ShapeVertex, normal)));
-    glGenBuffers(1, &a.ebo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, a.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
-    a.indexCount = static_cast<GLsizei>(mesh.indices.size());
-    glGenBuffers(1, &a.instances);
-    glBindBuffer(GL_ARRAY_BUFFER, a.instances);
-    const size_t ms = sizeof(MeshInstance);
-    InstanceAttrib(2, 3, ms, offsetof(MeshInstance, position));
-    InstanceAttrib(3, 3, ms, offsetof(MeshInstance, scale));
-    InstanceAttrib(4, 4, ms, offsetof(MeshInstance, rotation));
-    InstanceAttrib(5, 4, ms, offsetof(MeshInstance, color));
-    glBindVertexArray(0);
+  // Makes the slot's index buffer cover at least `copies` copies (bound to the shape array).
+  void EnsureCopies(ShapeSlot& slot, size_t copies) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.ebo);
+    if (copies <= slot.copies) return;
+    const size_t want = std::max(copies, slot.copies * 2);
+    const auto& idx = slot.mesh.indices;
+    const uint32_t stride = static_cast<uint32_t>(slot.mesh.vertices.size());
+    indexScratch.resize(want * idx.size());
+    for (size_t k = 0; k < want; ++k)
+      for (size_t i = 0; i < idx.size(); ++i)
+        indexScratch[k * idx.size() + i] = idx[i] + static_cast<uint32_t>(k) * stride;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexScratch.size() * sizeof(uint32_t)),
+                 indexScratch.data(), GL_STATIC_DRAW);
+    slot.copies = want;
+  }
+
+  void DrawShapes(const DrawList& list) {
+    size_t total = 0;
+    for (size_t i = 0; i < list.meshes.size(); ++i)
+      total += list.meshes[i].instances.size() * shapes[i].mesh.vertices.size();
+    if (total == 0) return;
+    BatchLighting lighting;
+    lighting.ambient = Vec3(list.settings.ambientLight);
+    if (list.light.enabled && glm::length(list.light.direction) > 0) {
+      lighting.lightDirection = glm::normalize(list.light.direction);
+      lighting.lightColor = Vec3(list.light.color) * list.light.intensity;
+    }
+    shapeVertices.resize(total);
+    size_t at = 0;
+    for (size_t i = 0; i < list.meshes.size(); ++i) {
+      const auto& inst = list.meshes[i].instances;
+      if (inst.empty()) continue;
+      ShapeBatcher::Expand(shapes[i].mesh, inst, lighting, shapeVertices.data() + at);
+      at += inst.size() * shapes[i].mesh.vertices.size();
+    }
+    glBindVertexArray(shapeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, shapeVbo);
+    const size_t bytes = total * sizeof(BatchVertex);
+    if (bytes > shapeVboBytes) shapeVboBytes = std::max(bytes, shapeVboBytes * 2);
+    // Fresh storage each view, so the driver need not wait for the last draw from it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shapeVboBytes), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), shapeVertices.data());
+    GLint base = 0;
+    for (size_t i = 0; i < list.meshes.size(); ++i) {
+      const size_t n = list.meshes[i].instances.size();
+      if (n == 0) continue;
+      ShapeSlot& slot = shapes[i];
+      EnsureCopies(slot, n);
+      glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(n * slot.mesh.indices.size()),
+                               GL_UNSIGNED_INT, nullptr, base);
+      base += static_cast<GLint>(n * slot.mesh.vertices.size());
+    }
   }
 
   GLuint TextureFor(const std::shared_ptr<const Image>& img, bool particles) {
@@ -299,26 +347,13 @@ struct GlRenderBackend::Impl {
         glClearColor(list.background.r, list.background.g, list.background.b, list.background.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
-      case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
-      case CameraClear::Nothing: break;
+      case CameraClear::DepthOnly:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClear::Nothing:
+        break;
     }
     const glm::mat4 viewProj = list.projection * list.view;
-
-    if (list.clear == CameraClear::Sky && list.settings.sky) {
-      const Sky& sky = *list.settings.sky;
-      glDisable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
-      glDisable(GL_CULL_FACE);
-      glUseProgram(skyProgram);
-      glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
-      glUniform3fv(skyU.camPos, 1, glm::value_ptr(list.cameraPosition));
-      glUniform3fv(skyU.top, 1, glm::value_ptr(Vec3(sky.top)));
-      glUniform3fv(skyU.horizon, 1, glm::value_ptr(Vec3(sky.horizon)));
-      glUniform3fv(skyU.bottom, 1, glm::value_ptr(Vec3(sky.bottom)));
-      glBindVertexArray(skyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glDepthMask(GL_TRUE);
-    }
 
     // Opaque shapes.
     glEnable(GL_DEPTH_TEST);
@@ -330,20 +365,25 @@ struct GlRenderBackend::Impl {
     glUseProgram(meshProgram);
     glUniformMatrix4fv(meshU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(meshU.camPos, 1, glm::value_ptr(list.cameraPosition));
-    const Vec3 lightColor = list.light.enabled ? Vec3(list.light.color) * list.light.intensity : Vec3(0);
-    const Vec3 lightDir = glm::length(list.light.direction) > 0 ? glm::normalize(list.light.direction) : Vec3(0, -1, 0);
-    glUniform3fv(meshU.lightDir, 1, glm::value_ptr(lightDir));
-    glUniform3fv(meshU.lightColor, 1, glm::value_ptr(lightColor));
-    glUniform3fv(meshU.ambient, 1, glm::value_ptr(Vec3(list.settings.ambientLight)));
     SetFog(meshU, list);
-    for (size_t i = 0; i < list.meshes.size(); ++i) {
-      const auto& inst = list.meshes[i].instances;
-      if (inst.empty()) continue;
-      InstancedArray& a = shapes[i];
-      glBindVertexArray(a.vao);
-      a.Upload(inst.data(), inst.size() * sizeof(MeshInstance));
-      glDrawElementsInstanced(GL_TRIANGLES, a.indexCount, GL_UNSIGNED_INT, nullptr,
-                              static_cast<GLsizei>(inst.size()));
+    DrawShapes(list);
+
+    if (list.clear == CameraClear::Sky && list.settings.sky) {
+      const Sky& sky = *list.settings.sky;
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(skyProgram);
+      glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+      glUniform3fv(skyU.camPos, 1, glm::value_ptr(list.cameraPosition));
+      glUniform3fv(skyU.top, 1, glm::value_ptr(Vec3(sky.top)));
+      glUniform3fv(skyU.horizon, 1, glm::value_ptr(Vec3(sky.horizon)));
+      glUniform3fv(skyU.bottom, 1, glm::value_ptr(Vec3(sky.bottom)));
+      glBindVertexArray(skyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDepthMask(GL_TRUE);
+      glDepthFunc(GL_LESS);
     }
 
     // Sprites and particles: blended, tested against depth but not writing it.
@@ -388,7 +428,8 @@ struct GlRenderBackend::Impl {
 GlRenderBackend::GlRenderBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GlRenderBackend::~GlRenderBackend() = default;
 
-std::unique_ptr<GlRenderBackend> GlRenderBackend::Create(const GlBackendOptions& options, std::string* error) {
+std::unique_ptr<GlRenderBackend> GlRenderBackend::Create(const GlBackendOptions& options,
+                                                         std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<GlRenderBackend> {
     if (error) *error = "OpenGL back end: " + why;
     return nullptr;
@@ -416,7 +457,9 @@ std::unique_ptr<GlRenderBackend> GlRenderBackend::Create(const GlBackendOptions&
   return std::unique_ptr<GlRenderBackend>(new GlRenderBackend(std::move(impl)));
 }
 
-glm::ivec2 GlRenderBackend::screenSize() const { return impl_->Drawable(); }
+glm::ivec2 GlRenderBackend::screenSize() const {
+  return impl_->Drawable();
+}
 
 void GlRenderBackend::BeginFrame() {
   const glm::ivec2 s = impl_->Drawable();
@@ -429,7 +472,9 @@ void GlRenderBackend::BeginFrame() {
   impl_->screen.drawn = true;
 }
 
-void GlRenderBackend::DrawView(const DrawList& list) { impl_->Draw(list); }
+void GlRenderBackend::DrawView(const DrawList& list) {
+  impl_->Draw(list);
+}
 
 void GlRenderBackend::EndFrame() {
   Impl& m = *impl_;
@@ -452,9 +497,15 @@ bool GlRenderBackend::ReadPixels(const RenderTarget* target, Image& out) {
   return it != impl_->targets.end() && Impl::Read(it->second.fb, out);
 }
 
-void GlRenderBackend::Finish() { glFinish(); }
+void GlRenderBackend::Finish() {
+  glFinish();
+}
 
-const std::string& GlRenderBackend::rendererName() const { return impl_->renderer; }
-SDL_Window* GlRenderBackend::window() const { return impl_->window; }
+const std::string& GlRenderBackend::rendererName() const {
+  return impl_->renderer;
+}
+SDL_Window* GlRenderBackend::window() const {
+  return impl_->window;
+}
 
 }  // namespace engine

@@ -15,42 +15,28 @@ float Visibility(float dist) {
 }
 )";
 
-// Shapes: per-instance position, scale, rotation and colour; lit per vertex (cheap on a software
-// rasteriser), fogged per fragment (the fog curve is not linear across big ground quads).
+// Shapes arrive placed and lit (see ShapeBatcher); fog is per fragment, since its curve is not linear
+// across big ground quads.
 constexpr const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec3 iPos;
-layout(location = 3) in vec3 iScale;
-layout(location = 4) in vec4 iRot;
-layout(location = 5) in vec4 iColor;
+layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 out vec4 vColor;
-out float vDist;
-vec3 Rotate(vec4 q, vec3 v) {
-  vec3 t = 2.0 * cross(q.xyz, v);
-  return v + q.w * t + cross(q.xyz, t);
-}
+out vec3 vFromCam;
 void main() {
-  vec3 world = iPos + Rotate(iRot, aPos * iScale);
-  vec3 n = normalize(Rotate(iRot, aNormal / iScale));
-  float lit = max(dot(n, -uLightDir), 0.0);
-  vColor = vec4(iColor.rgb * (uAmbient + uLightColor * lit), iColor.a);
-  vDist = length(world - uCamPos);
-  gl_Position = uViewProj * vec4(world, 1.0);
+  vColor = aColor;
+  vFromCam = aPos - uCamPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
 constexpr const char* kMeshFs = R"(
 in vec4 vColor;
-in float vDist;
+in vec3 vFromCam;
 out vec4 outColor;
 void main() {
-  outColor = vec4(mix(uFogColor, vColor.rgb, Visibility(vDist)), vColor.a);
+  outColor = vec4(mix(uFogColor, vColor.rgb, Visibility(length(vFromCam))), vColor.a);
 }
 )";
 
@@ -91,27 +77,28 @@ void main() {
 }
 )";
 
+// Drawn after the opaque shapes at the far plane, so only uncovered pixels pay for it. The view
+// direction is linear across the screen before normalising, so the corners carry it.
 constexpr const char* kSkyVs = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vDir;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+  vDir = far.xyz / far.w - uCamPos;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFs = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
 out vec4 outColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCamPos);
-  float y = dir.y;
+  float y = normalize(vDir).y;
   vec3 c = y >= 0.0 ? mix(uHorizon, uTop, sqrt(y)) : mix(uHorizon, uBottom, sqrt(-y));
   outColor = vec4(c, 1.0);
 }

@@ -9,7 +9,11 @@ Light::~Light() {
   if (registrySlot_.system) registrySlot_.system->Remove(*this);
 }
 
-void Light::OnEnable() { world().GetSystem<RenderSystem>().Add(*this); }
-void Light::OnDisable() { world().GetSystem<RenderSystem>().Remove(*this); }
+void Light::OnEnable() {
+  world().GetSystem<RenderSystem>().Add(*this);
+}
+void Light::OnDisable() {
+  world().GetSystem<RenderSystem>().Remove(*this);
+}
 
 }  // namespace engine

@@ -11,8 +11,12 @@ MeshRenderer::~MeshRenderer() {
   if (registrySlot_.system) registrySlot_.system->Remove(*this);
 }
 
-void MeshRenderer::OnEnable() { world().GetSystem<RenderSystem>().Add(*this); }
-void MeshRenderer::OnDisable() { world().GetSystem<RenderSystem>().Remove(*this); }
+void MeshRenderer::OnEnable() {
+  world().GetSystem<RenderSystem>().Add(*this);
+}
+void MeshRenderer::OnDisable() {
+  world().GetSystem<RenderSystem>().Remove(*this);
+}
 
 Bounds MeshRenderer::bounds() const {
   const Transform& t = transform();

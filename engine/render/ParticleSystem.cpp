@@ -62,7 +62,9 @@ void ParticleSystem::OnDisable() {
   Stop(true);
 }
 
-Random& ParticleSystem::rng() { return useWorldRandom ? world().random() : random_; }
+Random& ParticleSystem::rng() {
+  return useWorldRandom ? world().random() : random_;
+}
 
 void ParticleSystem::Play() {
   if (emitting_) return;
@@ -91,7 +93,8 @@ void ParticleSystem::Spawn() {
   Vec3 dir{0, 0, 1};
   Vec3 offset{0};
   switch (shape) {
-    case EmitShape::Point: break;
+    case EmitShape::Point:
+      break;
     case EmitShape::Sphere:
       dir = r.OnUnitSphere();
       offset = dir * (shapeRadius * r.Value());

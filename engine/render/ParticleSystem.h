@@ -61,8 +61,8 @@ class ParticleSystem final : public Component {
   float rateOverTime = 10;  // particles per second while emitting
   std::vector<Burst> bursts;
   EmitShape shape = EmitShape::Cone;
-  float shapeAngle = 25;    // cone half angle, degrees, around forward
-  float shapeRadius = 0.1f; // emission area radius
+  float shapeAngle = 25;                    // cone half angle, degrees, around forward
+  float shapeRadius = 0.1f;                 // emission area radius
   std::vector<ColorKey> colorOverLifetime;  // multiplies the start colour; none keeps it
   Range sizeOverLifetime{1, 1};             // multiplier at birth and at death
   BlendMode blend = BlendMode::Additive;

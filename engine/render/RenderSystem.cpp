@@ -40,9 +40,12 @@ struct Frustum {
   }
 };
 
-bool OnLayer(const Component& c, uint32_t mask) { return (mask >> c.gameObject().layer()) & 1u; }
+bool OnLayer(const Component& c, uint32_t mask) {
+  return (mask >> c.gameObject().layer()) & 1u;
+}
 
-QuadBatch& BatchFor(DrawList& out, const std::shared_ptr<const Image>& texture, bool particles, BlendMode blend) {
+QuadBatch& BatchFor(DrawList& out, const std::shared_ptr<const Image>& texture, bool particles,
+                    BlendMode blend) {
   for (QuadBatch& b : out.quads)
     if (b.texture == texture && b.particles == particles && b.blend == blend) return b;
   out.quads.push_back({texture, particles, blend, {}});
@@ -61,16 +64,36 @@ RenderSystem::~RenderSystem() {
   particles_.DetachAll();
 }
 
-void RenderSystem::Add(Camera& c) { cameras_.Add(c, *this); }
-void RenderSystem::Remove(Camera& c) { cameras_.Remove(c); }
-void RenderSystem::Add(MeshRenderer& c) { meshes_.Add(c, *this); }
-void RenderSystem::Remove(MeshRenderer& c) { meshes_.Remove(c); }
-void RenderSystem::Add(SpriteRenderer& c) { sprites_.Add(c, *this); }
-void RenderSystem::Remove(SpriteRenderer& c) { sprites_.Remove(c); }
-void RenderSystem::Add(Light& c) { lights_.Add(c, *this); }
-void RenderSystem::Remove(Light& c) { lights_.Remove(c); }
-void RenderSystem::Add(ParticleSystem& c) { particles_.Add(c, *this); }
-void RenderSystem::Remove(ParticleSystem& c) { particles_.Remove(c); }
+void RenderSystem::Add(Camera& c) {
+  cameras_.Add(c, *this);
+}
+void RenderSystem::Remove(Camera& c) {
+  cameras_.Remove(c);
+}
+void RenderSystem::Add(MeshRenderer& c) {
+  meshes_.Add(c, *this);
+}
+void RenderSystem::Remove(MeshRenderer& c) {
+  meshes_.Remove(c);
+}
+void RenderSystem::Add(SpriteRenderer& c) {
+  sprites_.Add(c, *this);
+}
+void RenderSystem::Remove(SpriteRenderer& c) {
+  sprites_.Remove(c);
+}
+void RenderSystem::Add(Light& c) {
+  lights_.Add(c, *this);
+}
+void RenderSystem::Remove(Light& c) {
+  lights_.Remove(c);
+}
+void RenderSystem::Add(ParticleSystem& c) {
+  particles_.Add(c, *this);
+}
+void RenderSystem::Remove(ParticleSystem& c) {
+  particles_.Remove(c);
+}
 
 void RenderSystem::SetBackend(std::unique_ptr<RenderBackend> backend) {
   backend_ = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
@@ -147,7 +170,7 @@ void RenderSystem::BuildDrawList(const Camera& camera, DrawList& out) const {
     const float radius = glm::length(ShapeMesh::LocalExtents(m->shape) * glm::abs(scale));
     if (!frustum.Sees(pos, radius)) continue;
     const float depth = std::max(glm::dot(pos - camPos, camForward), nearPlane);
-    const int detail = (m->shape != Shape::Plane && radius * pixelsPerUnitAtOne / depth < coarseBelowPixels_) ? 1 : 0;
+    const int detail = m->shape == Shape::Plane ? 0 : DetailFor(radius * pixelsPerUnitAtOne / depth);
     const Quat q = t.rotation();
     out.meshes[DrawList::MeshSlot(m->shape, detail)].instances.push_back(
         {pos, scale, Vec4(q.x, q.y, q.z, q.w), m->color});

@@ -42,8 +42,16 @@ class RenderSystem final : public WorldSystem {
   // --- drawing ---
   // Draws every enabled camera now, lowest depth first (the render stage of each frame does this).
   void Render() override;
-  // Below this many pixels of on-screen radius a shape takes its coarse mesh.
-  void SetCoarseBelowPixels(float pixels) { coarseBelowPixels_ = pixels; }
+  // Shapes with an on-screen radius of at least `finePixels` take the fine mesh, those below
+  // `coarsePixels` the coarsest, the rest the medium one.
+  void SetDetailPixels(float finePixels, float coarsePixels) {
+    finePixels_ = finePixels;
+    coarsePixels_ = coarsePixels;
+  }
+  // The mesh detail for a shape of this on-screen radius.
+  int DetailFor(float radiusPixels) const {
+    return radiusPixels >= finePixels_ ? 0 : (radiusPixels >= coarsePixels_ ? 1 : 2);
+  }
   // Builds what `camera` would draw, without drawing it.
   void BuildDrawList(const Camera& camera, DrawList& out) const;
   // The light the scene is lit by: the earliest-created enabled one.
@@ -70,7 +78,8 @@ class RenderSystem final : public WorldSystem {
   World& world_;
   RenderSettings settings_;
   std::unique_ptr<RenderBackend> backend_;
-  float coarseBelowPixels_ = 14;
+  float finePixels_ = 24;
+  float coarsePixels_ = 8;
   RenderRegistry<Camera> cameras_;
   RenderRegistry<MeshRenderer> meshes_;
   RenderRegistry<SpriteRenderer> sprites_;

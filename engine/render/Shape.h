@@ -13,7 +13,7 @@ namespace engine {
 enum class Shape : uint8_t { Box, Sphere, Cylinder, Capsule, Cone, Plane };
 inline constexpr int kShapeCount = 6;
 
-// Each shape comes in a fine and a coarse mesh; far, small objects take the coarse one.
-inline constexpr int kShapeDetailLevels = 2;
+// Each shape comes in fine, medium and coarse meshes, chosen by its size on screen.
+inline constexpr int kShapeDetailLevels = 3;
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/ShapeMesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -68,24 +69,33 @@ struct Builder {
   }
 
   // Sphere of radius r whose upper half is lifted by `lift` and lower half lowered by it (a capsule
-  // when lift > 0). `rings` is per hemisphere.
+  // when lift > 0). `rings` latitude rings per hemisphere, counting the equator; single pole vertices.
   void Capsule(int segments, int rings, float r, float lift) {
+    const uint32_t bottom = Vertex(Vec3(0, -r - lift, 0), Vec3(0, -1, 0));
     uint32_t previous = 0;
     bool have = false;
     for (int hemi = 0; hemi < 2; ++hemi) {
-      for (int k = 0; k <= rings; ++k) {
-        if (hemi == 1 && k == 0 && lift == 0) continue;  // a sphere shares its equator
-        // Latitude from the bottom pole up to the equator, then from the equator up to the top pole.
-        const float lat = hemi == 0 ? -kPi / 2 + (kPi / 2) * k / rings : (kPi / 2) * k / rings;
+      for (int k = 1; k <= rings; ++k) {
+        // Bottom hemisphere: from near the pole up to the equator; top: from the equator upwards.
+        const int step = hemi == 0 ? k : k - 1;
+        if (hemi == 1 && step == 0 && lift == 0) continue;  // a sphere shares its equator
+        const float lat = hemi == 0 ? -kPi / 2 + (kPi / 2) * step / rings : (kPi / 2) * step / rings;
         const float y = std::sin(lat), rr = std::cos(lat);
         const float offset = hemi == 0 ? -lift : lift;
-        const uint32_t ring = Ring(segments, y * r + offset, rr * r,
-                                   [&](const Vec3& d) { return glm::normalize(Vec3(d.x * rr, y, d.z * rr)); });
-        if (have) Strip(previous, ring, segments);
+        const uint32_t ring = Ring(segments, y * r + offset, rr * r, [&](const Vec3& d) {
+          return glm::normalize(Vec3(d.x * rr, y, d.z * rr));
+        });
+        if (have) {
+          Strip(previous, ring, segments);
+        } else {
+          for (int i = 0; i < segments; ++i) Triangle(bottom, ring + i, ring + i + 1);
+        }
         previous = ring;
         have = true;
       }
     }
+    const uint32_t top = Vertex(Vec3(0, r + lift, 0), Vec3(0, 1, 0));
+    for (int i = 0; i < segments; ++i) Triangle(top, previous + i, previous + i + 1);
   }
 
   void Cylinder(int segments) {
@@ -117,15 +127,32 @@ struct Builder {
 }  // namespace
 
 ShapeMesh ShapeMesh::Build(Shape shape, int detail) {
-  const bool fine = detail <= 0;
+  // Segments around, and latitude rings per hemisphere, for each level. The coarsest is for shapes a
+  // few pixels across, where every triangle costs a software rasteriser more than it shows.
+  static constexpr int kSegments[kShapeDetailLevels] = {16, 8, 4};
+  static constexpr int kSphereRings[kShapeDetailLevels] = {6, 3, 1};
+  static constexpr int kCapsuleRings[kShapeDetailLevels] = {4, 2, 1};
+  const int d = detail < 0 ? 0 : (detail >= kShapeDetailLevels ? kShapeDetailLevels - 1 : detail);
   Builder b;
   switch (shape) {
-    case Shape::Box: b.Box(); break;
-    case Shape::Sphere: b.Capsule(fine ? 16 : 8, fine ? 6 : 3, 0.5f, 0); break;
-    case Shape::Cylinder: b.Cylinder(fine ? 16 : 8); break;
-    case Shape::Capsule: b.Capsule(fine ? 16 : 8, fine ? 4 : 2, 0.5f, 0.5f); break;
-    case Shape::Cone: b.Cone(fine ? 16 : 8); break;
-    case Shape::Plane: b.Plane(); break;
+    case Shape::Box:
+      b.Box();
+      break;
+    case Shape::Sphere:
+      b.Capsule(kSegments[d], kSphereRings[d], 0.5f, 0);
+      break;
+    case Shape::Cylinder:
+      b.Cylinder(std::max(kSegments[d], 6));
+      break;
+    case Shape::Capsule:
+      b.Capsule(kSegments[d], kCapsuleRings[d], 0.5f, 0.5f);
+      break;
+    case Shape::Cone:
+      b.Cone(std::max(kSegments[d], 6));
+      break;
+    case Shape::Plane:
+      b.Plane();
+      break;
   }
   return std::move(b.mesh);
 }
@@ -134,13 +161,15 @@ Vec3 ShapeMesh::LocalExtents(Shape shape) {
   switch (shape) {
     case Shape::Box:
     case Shape::Sphere:
-    case Shape::Cone: return Vec3(0.5f);
+    case Shape::Cone:
+      return Vec3(0.5f);
     case Shape::Cylinder:
-    case Shape::Capsule: return Vec3(0.5f, 1, 0.5f);
-    case Shape::Plane: return Vec3(5, 0, 5);
+    case Shape::Capsule:
+      return Vec3(0.5f, 1, 0.5f);
+    case Shape::Plane:
+      return Vec3(5, 0, 5);
   }
   return Vec3(0.5f);
 }
 
 }  // namespace engine
-

@@ -18,7 +18,7 @@ struct ShapeMesh {
   std::vector<ShapeVertex> vertices;
   std::vector<uint32_t> indices;
 
-  // detail 0 is the fine mesh, 1 the coarse one.
+  // detail 0 is the fine mesh, kShapeDetailLevels - 1 the coarsest.
   static ShapeMesh Build(Shape shape, int detail);
   // Half size of the shape's local box (unit scale).
   static Vec3 LocalExtents(Shape shape);

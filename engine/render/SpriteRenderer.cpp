@@ -9,7 +9,11 @@ SpriteRenderer::~SpriteRenderer() {
   if (registrySlot_.system) registrySlot_.system->Remove(*this);
 }
 
-void SpriteRenderer::OnEnable() { world().GetSystem<RenderSystem>().Add(*this); }
-void SpriteRenderer::OnDisable() { world().GetSystem<RenderSystem>().Remove(*this); }
+void SpriteRenderer::OnEnable() {
+  world().GetSystem<RenderSystem>().Add(*this);
+}
+void SpriteRenderer::OnDisable() {
+  world().GetSystem<RenderSystem>().Remove(*this);
+}
 
 }  // namespace engine
