@@ -120,7 +120,7 @@ void ParticleSystem::Spawn() {
   p.lifetime = std::max(1e-3f, Pick(r, startLifetime));
   p.size = Pick(r, startSize);
   const float speed = Pick(r, startSpeed);
-  p.color = startColor == startColorAlt ? startColor : glm::mix(startColor, startColorAlt, r.Value());
+  p.color = startColorAlt ? glm::mix(startColor, *startColorAlt, r.Value()) : startColor;
   p.age = 0;
   if (localSpace) {
     p.position = offset;
@@ -172,7 +172,8 @@ void ParticleSystem::Simulate(float dt) {
     includeFrom = true;
   }
   rateCarry_ += rateOverTime * emitFor;
-  const int n = static_cast<int>(rateCarry_);
+  // The slack keeps float sums such as ten steps of 0.1 s at 10 per second from coming up one short.
+  const int n = static_cast<int>(rateCarry_ + 1e-4f);
   rateCarry_ -= n;
   Emit(n);
   time_ = to;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -53,9 +54,10 @@ class ParticleSystem final : public Component {
   Range startSpeed{2, 2};
   Range startSize{0.3f, 0.3f};
   Color startColor = kWhite;
-  Color startColorAlt = kWhite;  // each particle starts at a random blend of the two
-  float gravityModifier = 0;     // times 9.81 downwards
-  float drag = 0;                // fraction of speed lost per second
+  // When set, each particle starts at a random blend of the two colours.
+  std::optional<Color> startColorAlt;
+  float gravityModifier = 0;  // times 9.81 downwards
+  float drag = 0;             // fraction of speed lost per second
   int maxParticles = 500;
   bool localSpace = false;  // particles move with the object
   float rateOverTime = 10;  // particles per second while emitting

@@ -103,6 +103,17 @@ bool RenderSystem::ReadPixels(Image& out, const RenderTarget* target) const {
   return backend_->ReadPixels(target, out);
 }
 
+bool RenderSystem::WriteCameraPng(const Camera& camera, const std::string& path, std::string* error) const {
+  Image img;
+  if (!ReadPixels(img, camera.targetTexture.get())) {
+    if (error)
+      *error = path + ": camera \"" + camera.gameObject().name() + "\" has no picture to read (" +
+               backend_->name() + " back end)";
+    return false;
+  }
+  return img.WritePng(path, error);
+}
+
 const Light* RenderSystem::mainLight() const {
   const Light* best = nullptr;
   for (const Light* l : lights_.items())

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/WorldSystem.h"
@@ -38,6 +39,9 @@ class RenderSystem final : public WorldSystem {
   glm::ivec2 screenSize() const { return backend_->screenSize(); }
   // Copies the last frame of the screen (target none) or of an off-screen target.
   bool ReadPixels(Image& out, const RenderTarget* target = nullptr) const;
+  // Writes the last picture `camera` drew (its off-screen target, else the screen) to a PNG file.
+  // False with a message naming the file when there is nothing to read or the file cannot be written.
+  bool WriteCameraPng(const Camera& camera, const std::string& path, std::string* error = nullptr) const;
 
   // --- drawing ---
   // Draws every enabled camera now, lowest depth first (the render stage of each frame does this).
