@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -14,6 +16,17 @@
 #include "engine/render/RenderBackendFactory.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
+
+#if BRANNOCH_HAVE_STB
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -168,6 +181,90 @@ TEST_F(GlRenderTest, SpritesAndParticlesAddTheirColours) {
   const Image img = Frame();
   EXPECT_GT(CountHue(img, Hue::Red, 60, 0, 100, 120), 100);
   EXPECT_GT(CountHue(img, Hue::Blue, 60, 0, 100, 60), 20);
+}
+
+// A figure of five shapes, as the bench draws them: body, head, two arms and a weapon.
+void Figure(engine::World& w, Vec3 at, float yaw, Color side) {
+  auto& unit = w.CreateObject("unit");
+  unit.transform().SetPosition(at);
+  unit.transform().SetEulerAngles({0, yaw, 0});
+  auto part = [&](engine::Shape shape, Vec3 pos, Vec3 scale, Color c) {
+    auto& go = w.CreateObject("part", &unit.transform());
+    go.transform().SetLocalPosition(pos);
+    go.transform().SetLocalScale(scale);
+    go.AddComponent<engine::MeshRenderer>(shape, c);
+  };
+  const Color skin = engine::ColorFromBytes(205, 200, 190);  // pale, so no shade of it reads as red
+  part(engine::Shape::Capsule, {0, 1.0f, 0}, {0.7f, 0.55f, 0.5f}, side);
+  part(engine::Shape::Sphere, {0, 1.85f, 0}, {0.45f, 0.45f, 0.45f}, skin);
+  part(engine::Shape::Capsule, {-0.45f, 1.1f, 0}, {0.2f, 0.35f, 0.2f}, side);
+  part(engine::Shape::Capsule, {0.45f, 1.1f, 0}, {0.2f, 0.35f, 0.2f}, side);
+  part(engine::Shape::Box, {0.45f, 1.1f, 0.5f}, {0.08f, 0.08f, 0.9f}, engine::ColorFromBytes(180, 180, 190));
+}
+
+// Two armies of figures facing each other, drawn by an overview camera into its own picture and
+// written out as a PNG: the file holds the scene, with each side's colour on its own half.
+TEST(GlBattlePicture, TwoSidesOfFiguresShowTheirColoursInThePicture) {
+  engine::World world{11};
+  auto& rs = world.GetSystem<engine::RenderSystem>();
+  std::string error;
+  auto backend = engine::CreateRenderBackend({engine::RenderBackendKind::Offscreen, 32, 32}, &error);
+  if (!backend) GTEST_SKIP() << "no GL context: " << error;
+  rs.SetBackend(std::move(backend));
+
+  auto& sun = world.CreateObject("Sun");
+  sun.transform().SetEulerAngles({50, -30, 0});
+  sun.AddComponent<engine::Light>();
+  auto& ground = world.CreateObject("Ground");
+  ground.transform().SetLocalScale({6, 1, 6});
+  ground.AddComponent<engine::MeshRenderer>(engine::Shape::Plane, engine::ColorFromBytes(120, 110, 90));
+  // Blue on the left of the picture, red on the right; the figures of each side face the other.
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 4; ++col) {
+      Figure(world, {-3.0f - col * 1.6f, 0, -2.4f + row * 1.6f}, 90, kBlue);
+      Figure(world, {3.0f + col * 1.6f, 0, -2.4f + row * 1.6f}, -90, kRed);
+    }
+
+  auto& eye = world.CreateObject("Overview");
+  eye.transform().SetPosition({0, 7, -11});
+  eye.transform().LookAt(Vec3(0, 0, 0));
+  auto& camera = eye.AddComponent<engine::Camera>();
+  camera.clearFlags = engine::CameraClear::SolidColor;
+  camera.backgroundColor = {0, 0, 0, 1};
+  camera.targetTexture = std::make_shared<engine::RenderTarget>(200, 120);
+  world.Frame(1.0f / 60);
+
+  const auto dir = std::filesystem::temp_directory_path() / "brannoch-gl-battle";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "battle.png").string();
+  ASSERT_TRUE(rs.WriteCameraPng(camera, path, &error)) << error;
+  Image img;
+  ASSERT_TRUE(rs.ReadPixels(img, camera.targetTexture.get()));
+  ASSERT_EQ(img.width(), 200);
+  ASSERT_EQ(img.height(), 120);
+  if (const char* out = std::getenv("BRANNOCH_TEST_PICTURES")) img.WritePng(std::string(out) + "/battle.png");
+#if BRANNOCH_HAVE_STB
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(data, data + w * h * 4), img.pixels()) << "the file differs from the frame";
+  stbi_image_free(data);
+#endif
+  std::filesystem::remove_all(dir);
+
+  int drawn = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const auto p = img.At(x, y);
+      drawn += p[0] + p[1] + p[2] > 0;
+    }
+  EXPECT_GT(drawn, img.width() * img.height() / 3) << "the picture is nearly empty";
+  const int half = img.width() / 2;
+  EXPECT_GT(CountHue(img, Hue::Blue, 0, 0, half), 200);
+  EXPECT_GT(CountHue(img, Hue::Red, half, 0, img.width()), 200);
+  // The front ranks' weapons reach towards the middle; past that, each colour stays on its side.
+  EXPECT_EQ(CountHue(img, Hue::Blue, half + 10, 0, img.width()), 0);
+  EXPECT_EQ(CountHue(img, Hue::Red, 0, 0, half - 10), 0);
 }
 
 }  // namespace

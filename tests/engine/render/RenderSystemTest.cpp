@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -56,6 +57,10 @@ TEST(RenderSystemDefault, NullBackEndBuildsNothing) {
   Image img;
   EXPECT_FALSE(rs.ReadPixels(img));
   EXPECT_TRUE(static_cast<NullRenderBackend&>(rs.backend()).views().empty());
+  std::string error;
+  EXPECT_FALSE(rs.WriteCameraPng(*go.GetComponent<Camera>(), "shot.png", &error));
+  EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+  EXPECT_NE(error.find("Camera"), std::string::npos) << error;
 }
 
 TEST_F(RenderSystemTest, OnlyVisibleEnabledShapesOnDrawnLayersAreListed) {
