@@ -12,6 +12,9 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#if BRANNOCH_HAVE_GL
+#include "engine/render/GlRenderBackend.h"
+#endif
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderBackendFactory.h"
@@ -87,6 +90,9 @@ void BM_OffscreenFrame(benchmark::State& state) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
   }
+#if BRANNOCH_HAVE_GL
+  if (auto* gl = dynamic_cast<GlRenderBackend*>(backend.get())) state.SetLabel(gl->rendererName());
+#endif
   w.GetSystem<RenderSystem>().SetBackend(std::move(backend));
   BuildField(w, units);
   RenderBackend& b = w.GetSystem<RenderSystem>().backend();
