@@ -1,0 +1,33 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/render/Bounds.h"
+#include "engine/render/Color.h"
+#include "engine/render/RenderRegistry.h"
+#include "engine/render/Shape.h"
+
+namespace engine {
+
+// Draws one built-in shape at its object's transform, lit, in one flat colour.
+class MeshRenderer final : public Component {
+ public:
+  MeshRenderer() = default;
+  explicit MeshRenderer(Shape s, Color c = kWhite) : shape(s), color(c) {}
+  MeshRenderer(const MeshRenderer&) = default;
+  ~MeshRenderer() override;
+
+  Shape shape = Shape::Box;
+  Color color = kWhite;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // The world box around the shape as placed now.
+  Bounds bounds() const;
+
+ private:
+  template <class>
+  friend class RenderRegistry;
+  RegistrySlot registrySlot_;
+};
+
+}  // namespace engine
