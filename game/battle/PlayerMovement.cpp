@@ -858,7 +858,11 @@ void PlayerMovement::ResetEverything() {
       break;
   }
   if (teamSprite) teamSprite->SetActive(true);
-  if (auto* b = weaponBomb.get()) b->gameObject().SetActive(true);
+  // A spent bomb must be live again in the next battle, not only visible.
+  if (auto* b = weaponBomb.get()) {
+    b->Reset();
+    b->gameObject().SetActive(true);
+  }
 }
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "game/battle/GameController.h"
 #include "game/battle/HeadlessBattleScreens.h"
 #include "game/battle/PlayerMovement.h"
+#include "tests/fixtures/FixtureUnits.h"
 
 namespace game::test {
 
@@ -40,15 +41,26 @@ struct BattleFixture {
     body.SetHeight(2.0f);
     body.SetCenter({0, 1, 0});
     go.AddComponent<engine::Rigidbody>();
-    auto& pm = go.AddComponent<PlayerMovement>();
-    if (shape) shape(pm);
+    go.AddComponent<PlayerMovement>();
+    return Register(go, isPlayer, pos, yaw, shape);
+  }
+
+  // A fixture troop, registered and shown like a spawned one.
+  PlayerMovement& Spawn(fixtures::FixtureKind kind, const std::string& name, bool isPlayer, engine::Vec3 pos,
+                        float yaw = 0.0f, const std::function<void(PlayerMovement&)>& shape = {}) {
+    return Register(fixtures::BuildFixtureUnit(world, kind, name), isPlayer, pos, yaw, shape);
+  }
+
+  PlayerMovement& Register(engine::GameObject& go, bool isPlayer, engine::Vec3 pos, float yaw,
+                           const std::function<void(PlayerMovement&)>& shape) {
+    if (shape) shape(*go.GetComponent<PlayerMovement>());
     go.SetActive(true);
     infos.emplace_back(go);
     BotInfo& info = infos.back();
-    gc->bots->Add(name, &info);
+    gc->bots->Add(go.name(), &info);
     info.Setup(isPlayer);
     go.transform().SetPositionAndRotation(pos, engine::EulerToQuat({0, yaw, 0}));
-    return pm;
+    return *go.GetComponent<PlayerMovement>();
   }
 
   void Begin() { gc->Begin(); }
