@@ -1,0 +1,408 @@
+#include "engine/animation/Animator.h"
+
+#include <cmath>
+
+#include "engine/animation/AnimationEventReceiver.h"
+#include "engine/animation/AnimationSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+// A frame this long compared to a looping clip is a stall; raising hundreds of passes' events would
+// only flood the receivers.
+constexpr int kMaxLoopsPerFrame = 16;
+// Entry chains deeper than this mean malformed data that slipped past the loader.
+constexpr int kMaxEntryDepth = 16;
+}  // namespace
+
+Animator::Animator(const Animator& o)
+    : Component(o), controller_(o.controller_), avatar_(o.avatar_), speed_(o.speed_), culling_(o.culling_) {
+  ResetParameters();
+}
+
+int Animator::StringToHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return static_cast<int>(h);
+}
+
+// ---------------------------------------------------------------- set-up
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+  if (bound_) RestoreDefaultPose();
+  controller_ = std::move(controller);
+  ++epoch_;
+  bones_.clear();
+  defaults_.clear();
+  hasDefault_.clear();
+  bound_ = false;
+  state_ = -1;
+  ResetParameters();
+  if (controller_ && awake_) {
+    BindBones();
+    EnterDefault();
+  }
+}
+
+void Animator::SetAvatar(std::shared_ptr<const Avatar> avatar) {
+  if (avatar == avatar_) return;
+  avatar_ = std::move(avatar);
+  if (!bound_) return;
+  RestoreDefaultPose();
+  BindBones();
+}
+
+void Animator::ResetParameters() {
+  values_.clear();
+  if (!controller_) return;
+  for (const AnimatorParameter& p : controller_->parameters) {
+    Value v;
+    v.f = p.defaultValue;
+    v.i = static_cast<int>(p.defaultValue);
+    values_.push_back(v);
+  }
+}
+
+void Animator::BindBones() {
+  const AnimatorController& c = *controller_;
+  Transform& self = transform();
+  bones_.assign(c.bones.size(), Ref<Transform>());
+  defaults_.resize(c.bones.size());
+  hasDefault_.resize(c.bones.size(), 0);
+  for (size_t i = 0; i < c.bones.size(); ++i) {
+    const std::string& name = c.bones[i];
+    Transform* t = nullptr;
+    if (const std::string* path = avatar_ ? avatar_->PathOf(name) : nullptr)
+      t = path->empty() ? &self : self.Find(*path);
+    else if (name.empty())
+      t = &self;
+    else if (name.find('/') != std::string::npos)
+      t = self.Find(name);
+    else
+      t = self.FindDeep(name);
+    if (!t) {
+      world().log().Warning("Animator on '" + gameObject().name() + "': no bone '" + name +
+                            "' for controller '" + c.name + "'");
+      continue;
+    }
+    bones_[i] = t;
+    // The first pose seen is the default pose; later binds keep it so Rebind always returns there.
+    if (!hasDefault_[i]) {
+      defaults_[i] = {t->localPosition(), t->localRotation(), t->localScale()};
+      hasDefault_[i] = 1;
+    }
+  }
+  bound_ = true;
+}
+
+void Animator::RestoreBone(size_t i) {
+  Transform* t = bones_[i].get();
+  if (!t || !hasDefault_[i]) return;
+  const Pose& p = defaults_[i];
+  t->SetLocalPositionAndRotation(p.position, p.rotation);
+  t->SetLocalScale(p.scale);
+}
+
+void Animator::RestoreDefaultPose() {
+  for (size_t i = 0; i < bones_.size(); ++i) RestoreBone(i);
+}
+
+void Animator::Awake() {
+  awake_ = true;
+  if (controller_ && !bound_) {
+    BindBones();
+    EnterDefault();
+  }
+}
+
+void Animator::OnEnable() {
+  world().GetSystem<AnimationSystem>().Add(this);
+}
+
+void Animator::OnDisable() {
+  if (AnimationSystem* s = world().FindSystem<AnimationSystem>()) s->Remove(this);
+}
+
+Transform* Animator::BoneTransform(std::string_view bone) const {
+  if (!controller_) return nullptr;
+  for (size_t i = 0; i < controller_->bones.size() && i < bones_.size(); ++i)
+    if (controller_->bones[i] == bone) return bones_[i].get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- parameters
+
+const Animator::Value* Animator::Find(int id, ParameterType type) const {
+  if (!controller_) return nullptr;
+  const int i = controller_->ParameterIndex(id);
+  if (i < 0 || controller_->parameters[i].type != type) return nullptr;
+  return &values_[i];
+}
+
+void Animator::SetBool(int id, bool value) {
+  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Bool))) v->i = value ? 1 : 0;
+}
+void Animator::SetInteger(int id, int value) {
+  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Int))) v->i = value;
+}
+void Animator::SetFloat(int id, float value) {
+  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Float))) v->f = value;
+}
+void Animator::SetTrigger(int id) {
+  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Trigger))) v->i = 1;
+}
+void Animator::ResetTrigger(int id) {
+  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Trigger))) v->i = 0;
+}
+bool Animator::GetBool(int id) const {
+  if (const Value* v = Find(id, ParameterType::Bool)) return v->i != 0;
+  if (const Value* v = Find(id, ParameterType::Trigger)) return v->i != 0;
+  return false;
+}
+int Animator::GetInteger(int id) const {
+  const Value* v = Find(id, ParameterType::Int);
+  return v ? v->i : 0;
+}
+float Animator::GetFloat(int id) const {
+  const Value* v = Find(id, ParameterType::Float);
+  return v ? v->f : 0.0f;
+}
+bool Animator::HasParameter(int id) const {
+  return controller_ && controller_->ParameterIndex(id) >= 0;
+}
+
+// ---------------------------------------------------------------- playback
+
+void Animator::Rebind() {
+  ++epoch_;
+  if (!controller_) return;
+  if (bound_) RestoreDefaultPose();
+  ResetParameters();
+  state_ = -1;
+  if (!awake_) return;  // binds when first shown
+  BindBones();
+  EnterDefault();
+}
+
+void Animator::Play(int stateHash) {
+  if (!isInitialized()) return;
+  const int s = controller_->StateIndex(stateHash);
+  if (s < 0) return;
+  ++epoch_;
+  EnterState(s);
+}
+
+int Animator::currentStateHash() const {
+  return isInitialized() && state_ >= 0 ? controller_->states[state_].hash : 0;
+}
+
+float Animator::normalizedTime() const {
+  if (!isInitialized() || state_ < 0) return 0;
+  const AnimatorState& s = controller_->states[state_];
+  const float len = s.clip ? s.clip->length : 1.0f;
+  return static_cast<float>(time_ / len);
+}
+
+void Animator::EnterDefault() {
+  state_ = -1;
+  Enter(controller_->defaultTarget, 0);
+}
+
+void Animator::Enter(const TransitionTarget& target, int depth) {
+  const AnimatorController& c = *controller_;
+  if (target.kind == TransitionTarget::Kind::State) {
+    EnterState(target.index);
+    return;
+  }
+  if (depth > kMaxEntryDepth) return;
+  const AnimatorStateMachine& m = c.machines[target.index];
+  const uint32_t epoch = epoch_;
+  for (const auto& b : m.behaviours) {
+    b->OnStateMachineEnter(*this);
+    if (epoch != epoch_ || controller_.get() != &c) return;  // the behaviour replaced the state itself
+  }
+  for (const AnimatorTransition& e : m.entries)
+    if (ConditionsHold(e.conditions)) {
+      Take(e, depth + 1);
+      return;
+    }
+  Enter(m.defaultTarget, depth + 1);
+}
+
+void Animator::EnterState(int s) {
+  const bool changed = s != state_;
+  state_ = s;
+  time_ = 0;
+  if (!changed) return;
+  // Bones the new clip leaves alone go back to their default pose rather than keep the last one's.
+  const AnimatorState& st = controller_->states[s];
+  for (size_t i = 0; i < bones_.size(); ++i)
+    if (!st.animatesBone[i]) RestoreBone(i);
+}
+
+bool Animator::ConditionsHold(const std::vector<TransitionCondition>& conditions) const {
+  for (const TransitionCondition& k : conditions) {
+    const Value& v = values_[k.parameter];
+    const ParameterType type = controller_->parameters[k.parameter].type;
+    const float x = type == ParameterType::Float ? v.f : static_cast<float>(v.i);
+    bool ok = false;
+    switch (k.mode) {
+      case ConditionMode::If:
+        ok = v.i != 0;
+        break;
+      case ConditionMode::IfNot:
+        ok = v.i == 0;
+        break;
+      case ConditionMode::Greater:
+        ok = x > k.threshold;
+        break;
+      case ConditionMode::Less:
+        ok = x < k.threshold;
+        break;
+      case ConditionMode::Equals:
+        ok = v.i == static_cast<int>(k.threshold);
+        break;
+      case ConditionMode::NotEqual:
+        ok = v.i != static_cast<int>(k.threshold);
+        break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Animator::ExitTimeHolds(const AnimatorTransition& t, double t0, double t1) const {
+  if (!t.hasExitTime) return true;
+  const AnimatorState& s = controller_->states[state_];
+  const double len = s.clip ? s.clip->length : 1.0;
+  const double n0 = t0 / len, n1 = t1 / len, e = t.exitTime;
+  if (n1 < e) return false;
+  if (e >= 1 || !s.clip || !s.clip->loop) return true;
+  // A looping state below 1 offers the exit once per loop: from that loop's exit point to its end,
+  // or at a wrap that jumped over the exit point.
+  return n1 - std::floor(n1) >= e || std::floor(n1 - e) > std::floor(n0 - e);
+}
+
+bool Animator::TargetsCurrent(const TransitionTarget& target) const {
+  if (target.kind == TransitionTarget::Kind::State) return target.index == state_;
+  for (int m = controller_->states[state_].machine; m >= 0; m = controller_->machines[m].parent)
+    if (m == target.index) return true;
+  return false;
+}
+
+void Animator::Take(const AnimatorTransition& t, int depth) {
+  // The trigger is spent by the transition it fired, so one SetTrigger drives one transition.
+  for (const TransitionCondition& k : t.conditions)
+    if (controller_->parameters[k.parameter].type == ParameterType::Trigger) values_[k.parameter].i = 0;
+  Enter(t.to, depth);
+}
+
+void Animator::Advance(float dt) {
+  if (!isInitialized() || state_ < 0 || !(dt > 0)) return;
+  const AnimatorController& c = *controller_;
+  const AnimatorState& s = c.states[state_];
+  const double t0 = time_;
+  const double t1 = t0 + static_cast<double>(dt) * s.speed * speed_;
+  time_ = t1;
+  if (s.clip && !s.clip->events.empty()) {
+    const uint32_t epoch = epoch_;
+    RaiseEvents(*s.clip, t0, t1, epoch);
+    // A receiver switched us off, rebound us or changed the state: that wins over this frame.
+    if (epoch != epoch_ || !isActiveAndEnabled()) return;
+  }
+  for (int i : c.anyStateTransitions) {
+    const AnimatorTransition& t = c.transitions[i];
+    if (!t.canTransitionToSelf && TargetsCurrent(t.to)) continue;
+    if (ConditionsHold(t.conditions) && ExitTimeHolds(t, t0, t1)) {
+      Take(t, 0);
+      WritePose();
+      return;
+    }
+  }
+  for (int i : s.transitions) {
+    const AnimatorTransition& t = c.transitions[i];
+    if (ConditionsHold(t.conditions) && ExitTimeHolds(t, t0, t1)) {
+      Take(t, 0);
+      break;
+    }
+  }
+  WritePose();
+}
+
+void Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch) {
+  const double len = clip.length;
+  // Each pass over the clip covers [a, b); it includes b when the pass runs to the clip's end, so an
+  // event at the very end fires once, and one at 0 fires at the start of every pass.
+  auto pass = [&](double a, double b, bool toEnd) {
+    for (const ClipEvent& e : clip.events) {
+      if (e.time < a) continue;
+      if (e.time > b || (e.time == b && !toEnd)) break;
+      if (!Raise(clip, e, epoch)) return false;
+    }
+    return true;
+  };
+  if (!clip.loop) {
+    if (t0 >= len) return;
+    pass(t0, std::min(t1, len), t1 >= len);
+    return;
+  }
+  double k0 = std::floor(t0 / len);
+  const double k1 = std::floor(t1 / len);
+  if (k1 - k0 > kMaxLoopsPerFrame) k0 = k1 - kMaxLoopsPerFrame;
+  for (double k = k0; k <= k1; ++k) {
+    const double base = k * len;
+    const double a = std::max(t0, base) - base;
+    const double b = std::min(t1, base + len) - base;
+    const bool toEnd = t1 >= base + len;
+    if (!pass(a, b, toEnd)) return;
+  }
+}
+
+bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch) {
+  AnimationEvent ev{e.name, e.nameHash, e.intParameter, e.floatParameter, &clip, this};
+  GameObject& go = gameObject();
+  // Index walk: a receiver may add components while we call.
+  for (size_t i = 0; i < go.components().size(); ++i) {
+    Component* comp = go.components()[i].get();
+    if (auto* r = dynamic_cast<AnimationEventReceiver*>(comp)) {
+      r->OnAnimationEvent(ev);
+      if (epoch != epoch_ || !isActiveAndEnabled()) return false;
+    }
+  }
+  return true;
+}
+
+void Animator::WritePose() {
+  const AnimatorState& s = controller_->states[state_];
+  if (!s.clip) return;
+  const AnimationClip& clip = *s.clip;
+  float t;
+  if (clip.loop) {
+    t = static_cast<float>(time_ - std::floor(time_ / clip.length) * clip.length);
+  } else {
+    t = static_cast<float>(std::min<double>(time_, clip.length));
+  }
+  for (const CurveBinding& b : s.curves) {
+    Transform* bone = bones_[b.bone].get();
+    if (!bone) continue;
+    const Vec3 v = b.curve->Evaluate(t);
+    switch (b.curve->property) {
+      case CurveProperty::Rotation:
+        bone->SetLocalRotation(EulerToQuat(v));
+        break;
+      case CurveProperty::Position:
+        bone->SetLocalPosition(v);
+        break;
+      case CurveProperty::Scale:
+        bone->SetLocalScale(v);
+        break;
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,139 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/animation/AnimatorController.h"
+#include "engine/animation/Avatar.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class AnimationSystem;
+
+enum class AnimatorCullingMode : uint8_t { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
+
+// Plays an AnimatorController on the bones below its object. Advanced by the AnimationSystem in
+// frame step 5: time moves, clip events passed are raised on the object's AnimationEventReceivers,
+// one transition may be taken, then the pose is written to the bone transforms.
+//
+// Unknown parameters and parameters of another type are ignored (models differ in what they answer
+// to). Switching the component off freezes the pose and raises nothing. Time scale 0 halts it.
+class Animator final : public Component {
+ public:
+  Animator() = default;
+  // A copy takes the controller, avatar and settings; it binds to its own object when awoken.
+  Animator(const Animator& o);
+
+  // Name to parameter or state id; the same on every run and platform (FNV-1a, 32 bits).
+  static int StringToHash(std::string_view name);
+
+  // --- set-up ---
+  // Resets parameters to the controller's defaults and, once awoken, binds and enters the default state.
+  void SetController(std::shared_ptr<const AnimatorController> controller);
+  const AnimatorController* controller() const { return controller_.get(); }
+  // Re-resolves the bones when the avatar changes; cheap when it does not (safe to call every frame).
+  void SetAvatar(std::shared_ptr<const Avatar> avatar);
+  const Avatar* avatar() const { return avatar_.get(); }
+  // Has a controller and is bound to its bones.
+  bool isInitialized() const { return bound_ && controller_ != nullptr; }
+
+  // --- parameters (by hash, or by name for tools and menus) ---
+  void SetBool(int id, bool value);
+  void SetInteger(int id, int value);
+  void SetFloat(int id, float value);
+  void SetTrigger(int id);
+  void ResetTrigger(int id);
+  bool GetBool(int id) const;  // triggers read as set / not set
+  int GetInteger(int id) const;
+  float GetFloat(int id) const;
+  bool HasParameter(int id) const;
+  void SetBool(std::string_view name, bool value) { SetBool(StringToHash(name), value); }
+  void SetInteger(std::string_view name, int value) { SetInteger(StringToHash(name), value); }
+  void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value); }
+  void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
+  void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
+  bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
+  int GetInteger(std::string_view name) const { return GetInteger(StringToHash(name)); }
+  float GetFloat(std::string_view name) const { return GetFloat(StringToHash(name)); }
+
+  // --- playback ---
+  // Puts every bone back to the pose it had when first bound, re-resolves the bones, and returns
+  // to the default state with default parameters.
+  void Rebind();
+  // Jumps to a state at its start (no entry behaviours run). Unknown state: nothing.
+  void Play(int stateHash);
+  void Play(std::string_view stateName) { Play(StringToHash(stateName)); }
+  int currentStateHash() const;
+  bool IsInState(std::string_view stateName) const { return currentStateHash() == StringToHash(stateName); }
+  // Seconds of clip time since the current state was entered, over the clip length.
+  float normalizedTime() const;
+  void SetSpeed(float speed) { speed_ = speed > 0 ? speed : 0; }
+  float speed() const { return speed_; }
+
+  // --- culling ---
+  // Melee weapons ride on bones, so the simulation needs the pose everywhere: the animator always
+  // advances, raises events and writes bones. The mode only tells a renderer whether it may skip
+  // its own work (skinning) for an animator nobody sees.
+  void SetCullingMode(AnimatorCullingMode mode) { culling_ = mode; }
+  AnimatorCullingMode cullingMode() const { return culling_; }
+  void SetVisible(bool visible) { visible_ = visible; }  // reported by the render back end
+  bool culled() const { return culling_ != AnimatorCullingMode::AlwaysAnimate && !visible_; }
+
+  // The transform bound to a bone of the controller, or null.
+  Transform* BoneTransform(std::string_view bone) const;
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class AnimationSystem;
+  struct Value {
+    int i = 0;
+    float f = 0;
+  };
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+
+  void Advance(float dt);
+  void ResetParameters();
+  void BindBones();
+  void RestoreDefaultPose();
+  void RestoreBone(size_t bone);
+  void EnterDefault();
+  void Enter(const TransitionTarget& target, int depth);
+  void EnterState(int state);
+  bool ConditionsHold(const std::vector<TransitionCondition>& conditions) const;
+  bool ExitTimeHolds(const AnimatorTransition& t, double t0, double t1) const;
+  bool TargetsCurrent(const TransitionTarget& target) const;
+  void Take(const AnimatorTransition& t, int depth);
+  void RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
+  bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
+  void WritePose();
+  const Value* Find(int id, ParameterType type) const;
+
+  std::shared_ptr<const AnimatorController> controller_;
+  std::shared_ptr<const Avatar> avatar_;
+  std::vector<Value> values_;
+  std::vector<Ref<Transform>> bones_;
+  std::vector<Pose> defaults_;
+  std::vector<uint8_t> hasDefault_;
+  double time_ = 0;  // seconds of clip time in the current state
+  int state_ = -1;
+  int systemSlot_ = -1;
+  uint32_t epoch_ = 0;  // bumped when the state is replaced from outside, so an event walk stops
+  float speed_ = 1;
+  AnimatorCullingMode culling_ = AnimatorCullingMode::CullUpdateTransforms;
+  bool visible_ = true;
+  bool bound_ = false;
+  bool awake_ = false;
+};
+
+}  // namespace engine

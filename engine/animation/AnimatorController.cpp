@@ -1,0 +1,45 @@
+#include "engine/animation/AnimatorController.h"
+
+namespace engine {
+
+int AnimatorController::ParameterIndex(int hash) const {
+  for (size_t i = 0; i < parameters.size(); ++i)
+    if (parameters[i].hash == hash) return static_cast<int>(i);
+  return -1;
+}
+
+int AnimatorController::StateIndex(int hash) const {
+  for (size_t i = 0; i < states.size(); ++i)
+    if (states[i].hash == hash) return static_cast<int>(i);
+  return -1;
+}
+
+void AnimatorController::Finish() {
+  bones.clear();
+  auto boneIndex = [&](const std::string& b) {
+    for (size_t i = 0; i < bones.size(); ++i)
+      if (bones[i] == b) return static_cast<int>(i);
+    bones.push_back(b);
+    return static_cast<int>(bones.size() - 1);
+  };
+  for (AnimatorState& s : states) {
+    s.curves.clear();
+    if (s.clip)
+      for (const BoneCurve& c : s.clip->curves) s.curves.push_back({&c, boneIndex(c.bone)});
+  }
+  for (AnimatorState& s : states) {
+    s.animatesBone.assign(bones.size(), 0);
+    for (const CurveBinding& b : s.curves) s.animatesBone[b.bone] = 1;
+    s.transitions.clear();
+  }
+  anyStateTransitions.clear();
+  for (size_t i = 0; i < transitions.size(); ++i) {
+    const int from = transitions[i].from;
+    if (from < 0)
+      anyStateTransitions.push_back(static_cast<int>(i));
+    else if (from < static_cast<int>(states.size()))
+      states[from].transitions.push_back(static_cast<int>(i));
+  }
+}
+
+}  // namespace engine

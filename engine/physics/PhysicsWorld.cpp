@@ -1,0 +1,519 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+namespace {
+uint64_t PairKey(uint32_t u, uint32_t v) {
+  return u < v ? (uint64_t{u} << 32) | v : (uint64_t{v} << 32) | u;
+}
+// A contact this close to flat is someone standing on something: nothing to push sideways.
+constexpr float kMinSideways = 0.2f;
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
+  std::fill(std::begin(layerRows_), std::end(layerRows_), kAllLayers);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (size_t i = 0; i < proxies_.size(); ++i)
+    if (proxies_[i].uid) cold_[i].collider->physics_ = nullptr;
+  for (Body& b : bodies_)
+    if (b.rb) b.rb->physics_ = nullptr;
+}
+
+// ---------------------------------------------------------------- layers
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) {
+    world_.log().Error("IgnoreLayerCollision: layers are 0..31, got " + std::to_string(a) + " and " +
+                       std::to_string(b));
+    return;
+  }
+  if (ignore) {
+    layerRows_[a] &= ~(1u << b);
+    layerRows_[b] &= ~(1u << a);
+  } else {
+    layerRows_[a] |= 1u << b;
+    layerRows_[b] |= 1u << a;
+  }
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (layerRows_[a] & (1u << b)) == 0;
+}
+
+// ---------------------------------------------------------------- registration
+
+void PhysicsWorld::AddCollider(Collider& c) {
+  if (c.physics_) return;
+  uint32_t slot;
+  if (!freeProxies_.empty()) {
+    slot = freeProxies_.back();
+    freeProxies_.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(proxies_.size());
+    proxies_.push_back({});
+    cold_.push_back({});
+    shapes_.emplace_back();
+    stamps_.push_back(0);
+  }
+  if (nextUid_ == 0) nextUid_ = 1;
+  GameObject& go = c.gameObject();
+  cold_[slot] = {&c, &go, &go.transform(), go.transform().parent(), 0, c.creationOrder()};
+  Proxy& p = proxies_[slot];
+  p = {};
+  p.uid = nextUid_++;
+  p.body = FindBody(go);
+  c.physics_ = this;
+  c.slot_ = slot;
+  Sync(slot, true);
+  RefreshFlags(slot);
+  fresh_.push_back(slot);
+  ++liveProxies_;
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+  if (c.physics_ != this) return;
+  proxies_[c.slot_].uid = 0;
+  cold_[c.slot_].collider = nullptr;
+  freeProxies_.push_back(c.slot_);
+  c.physics_ = nullptr;
+  --liveProxies_;
+}
+
+void PhysicsWorld::ColliderChanged(Collider& c) {
+  Sync(c.slot_, true);
+  RefreshFlags(c.slot_);
+}
+
+void PhysicsWorld::AddBody(Rigidbody& rb) {
+  if (rb.physics_) return;
+  uint32_t slot;
+  if (!freeBodies_.empty()) {
+    slot = freeBodies_.back();
+    freeBodies_.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(bodies_.size());
+    bodies_.emplace_back();
+  }
+  Body& b = bodies_[slot];
+  b = {};
+  b.rb = &rb;
+  b.transform = &rb.transform();
+  rb.physics_ = this;
+  rb.slot_ = slot;
+  ++liveBodies_;
+  BodyChanged(rb);
+  Reattach(rb.gameObject(), static_cast<int32_t>(slot), true);
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& rb) {
+  if (rb.physics_ != this) return;
+  Body& b = bodies_[rb.slot_];
+  b.rb = nullptr;
+  b.moveRequested = false;
+  freeBodies_.push_back(rb.slot_);
+  rb.physics_ = nullptr;
+  --liveBodies_;
+  // Its colliders now belong to the next body up, if any.
+  const Transform* parent = rb.transform().parent();
+  Reattach(rb.gameObject(), parent ? FindBody(parent->gameObject()) : -1, true);
+}
+
+void PhysicsWorld::BodyChanged(Rigidbody& rb) {
+  Body& b = bodies_[rb.slot_];
+  b.kinematic = rb.kinematic_;
+  b.invMass = 1.0f / rb.mass_;
+}
+
+void PhysicsWorld::RequestMove(Rigidbody& rb, const Vec3* position, const Quat* rotation) {
+  Body& b = bodies_[rb.slot_];
+  if (position) {
+    b.position = *position;
+    b.hasPosition = true;
+  }
+  if (rotation) {
+    b.rotation = *rotation;
+    b.hasRotation = true;
+  }
+  if (!b.moveRequested) {
+    b.moveRequested = true;
+    moved_.push_back(rb.slot_);
+  }
+}
+
+void PhysicsWorld::Reattach(GameObject& go, int32_t body, bool isRoot) {
+  if (!isRoot)
+    if (Rigidbody* rb = go.GetComponent<Rigidbody>(); rb && rb->physics_ == this) return;  // its own body
+  for (const auto& comp : go.components())
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->physics_ == this) {
+      proxies_[c->slot_].body = body;
+      RefreshFlags(c->slot_);
+    }
+  for (Transform* child : go.transform().children()) Reattach(child->gameObject(), body, false);
+}
+
+int32_t PhysicsWorld::FindBody(const GameObject& from) const {
+  for (const Transform* t = &from.transform(); t; t = t->parent())
+    if (Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->physics_ == this)
+      return static_cast<int32_t>(rb->slot_);
+  return -1;
+}
+
+void PhysicsWorld::RefreshFlags(uint32_t slot) {
+  Proxy& p = proxies_[slot];
+  uint8_t f = p.flags & kOversize;
+  if (cold_[slot].collider->isTrigger_) f |= kTrigger;
+  if (p.body >= 0 && !bodies_[p.body].kinematic) f |= kDynamic;
+  p.flags = f;
+}
+
+void PhysicsWorld::Sync(uint32_t slot, bool force) {
+  ProxyCold& k = cold_[slot];
+  Proxy& p = proxies_[slot];
+  const int layer = k.object->layer();
+  p.layerBit = 1u << layer;
+  p.collideMask = layerRows_[layer];
+  const uint32_t version = k.transform->version();
+  if (!force && version == k.transformVersion) return;
+  k.transformVersion = version;
+  if (Transform* parent = k.transform->parent(); parent != k.parent) {
+    k.parent = parent;  // re-parented: it may belong to another body now
+    p.body = FindBody(*k.object);
+    RefreshFlags(slot);
+  }
+  WorldShape& s = shapes_[slot];
+  s = k.collider->ComputeWorldShape();
+  const Bounds b = s.ComputeBounds();
+  p.minx = b.min.x;
+  p.miny = b.min.y;
+  p.minz = b.min.z;
+  p.maxx = b.max.x;
+  p.maxy = b.max.y;
+  p.maxz = b.max.z;
+}
+
+// ---------------------------------------------------------------- the step
+
+void PhysicsWorld::PhysicsStep(float) {
+  stepping_ = true;
+  ApplyMoves();
+  SyncProxies();
+  BuildGrid();
+  FindPairs();
+  PushApart();
+  stepping_ = false;
+  Deliver();
+}
+
+void PhysicsWorld::ApplyMoves() {
+  for (uint32_t slot : moved_) {
+    Body& b = bodies_[slot];
+    if (!b.moveRequested) continue;  // removed since the request
+    b.moveRequested = false;
+    Transform& t = *b.transform;
+    if (b.hasPosition && b.hasRotation) {
+      t.SetPositionAndRotation(b.position, b.rotation);
+    } else if (b.hasPosition) {
+      t.SetPosition(b.position);
+    } else if (b.hasRotation) {
+      t.SetRotation(b.rotation);
+    }
+    b.hasPosition = b.hasRotation = false;
+  }
+  moved_.clear();
+}
+
+void PhysicsWorld::SyncProxies() {
+  const size_t n = proxies_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Proxy& p = proxies_[i];
+    if (!p.uid) continue;
+    if (i + 8 < n) {
+      __builtin_prefetch(cold_[i + 8].transform);
+    }
+    Sync(static_cast<uint32_t>(i), false);
+    if (p.body >= 0 && !bodies_[p.body].kinematic) {
+      p.flags |= kDynamic;
+    } else {
+      p.flags &= ~kDynamic;
+    }
+  }
+}
+
+void PhysicsWorld::BuildGrid() {
+  float cell = fixedCell_;
+  if (cell <= 0) {
+    // About twice the typical collider width: few cells per collider, few colliders per cell.
+    double sum = 0;
+    size_t count = 0;
+    for (const Proxy& p : proxies_)
+      if (p.uid) {
+        const float w = std::max(p.maxx - p.minx, p.maxz - p.minz);
+        if (w < 64) {
+          sum += w;
+          ++count;
+        }
+      }
+    const float mean = count ? static_cast<float>(sum / count) : 1.0f;
+    cell = 0.25f;
+    while (cell < mean * 1.5f && cell < 256) cell *= 2;
+  }
+  grid_.Begin(cell, liveProxies_);
+  oversize_.clear();
+  minx_ = minz_ = INFINITY;
+  maxx_ = maxz_ = -INFINITY;
+  for (size_t i = 0; i < proxies_.size(); ++i) {
+    Proxy& p = proxies_[i];
+    if (!p.uid) continue;
+    minx_ = std::min(minx_, p.minx);
+    minz_ = std::min(minz_, p.minz);
+    maxx_ = std::max(maxx_, p.maxx);
+    maxz_ = std::max(maxz_, p.maxz);
+    if (grid_.Add(static_cast<uint32_t>(i), p.minx, p.minz, p.maxx, p.maxz)) {
+      p.flags &= ~kOversize;
+    } else {
+      p.flags |= kOversize;
+      oversize_.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  grid_.Finish();
+  fresh_.clear();
+}
+
+void PhysicsWorld::FindPairs() {
+  std::swap(prev_, cur_);
+  cur_.Clear();
+  cur_.Reserve(prev_.size());
+  enters_.clear();
+  grid_.ForEachPair([this](uint32_t a, uint32_t b) { TestPair(a, b); });
+  for (uint32_t o : oversize_)
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+      if (i == o || !proxies_[i].uid) continue;
+      if ((proxies_[i].flags & kOversize) && i < o) continue;  // that pair was tested from i
+      TestPair(o, i);
+    }
+}
+
+void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
+  const Proxy& a = proxies_[i];
+  const Proxy& b = proxies_[j];
+  if (!(a.collideMask & b.layerBit)) return;
+  if (a.body >= 0 && a.body == b.body) return;  // parts of one body never meet
+  const bool trigger = (a.flags | b.flags) & kTrigger;
+  if (!trigger && !((a.flags | b.flags) & kDynamic)) return;  // nothing moves, nothing to tell
+  if (a.minx > b.maxx || b.minx > a.maxx || a.minz > b.maxz || b.minz > a.maxz || a.miny > b.maxy ||
+      b.miny > a.maxy)
+    return;
+  Contact c;
+  if (!physics_detail::Overlap(shapes_[i], shapes_[j], trigger ? nullptr : &c)) return;
+
+  const uint64_t key = PairKey(a.uid, b.uid);
+  cur_.Insert(key);
+  if (!prev_.Contains(key)) {
+    Enter e;
+    e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
+    e.contact = c;
+    if (cold_[i].order < cold_[j].order) {
+      e.orderA = cold_[i].order, e.orderB = cold_[j].order;
+      e.slotA = i, e.slotB = j, e.uidA = a.uid, e.uidB = b.uid;
+    } else {
+      e.orderA = cold_[j].order, e.orderB = cold_[i].order;
+      e.slotA = j, e.slotB = i, e.uidA = b.uid, e.uidB = a.uid;
+      e.contact.normal = -c.normal;
+    }
+    enters_.push_back(e);
+  }
+  if (trigger || c.depth <= 0) return;
+
+  // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
+  const float ia = (a.flags & kDynamic) ? bodies_[a.body].invMass : 0.0f;
+  const float ib = (b.flags & kDynamic) ? bodies_[b.body].invMass : 0.0f;
+  float nx = c.normal.x, nz = c.normal.z;
+  const float side = std::sqrt(nx * nx + nz * nz);
+  if (side < kMinSideways) return;
+  const float amount = c.depth / side;
+  nx /= side;
+  nz /= side;
+  auto push = [this](int32_t body, float share, float dx, float dz) {
+    Body& bd = bodies_[body];
+    if (!bd.pushed) {
+      bd.pushed = true;
+      pushedBodies_.push_back(static_cast<uint32_t>(body));
+    }
+    bd.pushX += dx * share;
+    bd.pushZ += dz * share;
+  };
+  const float sum = ia + ib;
+  if (ia > 0) push(a.body, ia / sum, -nx * amount, -nz * amount);
+  if (ib > 0) push(b.body, ib / sum, nx * amount, nz * amount);
+}
+
+void PhysicsWorld::PushApart() {
+  for (uint32_t slot : pushedBodies_) {
+    Body& b = bodies_[slot];
+    b.pushed = false;
+    if (b.rb) {
+      Transform& t = *b.transform;
+      const Vec3 p = t.position();
+      t.SetPosition({p.x + b.pushX, p.y, p.z + b.pushZ});
+    }
+    b.pushX = b.pushZ = 0;
+  }
+  pushedBodies_.clear();
+}
+
+void PhysicsWorld::Deliver() {
+  std::sort(enters_.begin(), enters_.end(), [](const Enter& x, const Enter& y) {
+    return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
+  });
+  // A collider switched off by an earlier pair's notice hears nothing more of this step.
+  delivering_.swap(enters_);
+  for (const Enter& e : delivering_) {
+    if (!Alive(e.slotA, e.uidA) || !Alive(e.slotB, e.uidB)) continue;
+    Collider& ca = *cold_[e.slotA].collider;
+    Collider& cb = *cold_[e.slotB].collider;
+    GameObject& ga = *cold_[e.slotA].object;
+    GameObject& gb = *cold_[e.slotB].object;
+    // Both sides hear a pair that began, even if the first notice switches a collider off.
+    if (e.kind == PairKind::Trigger) {
+      world_.SendTriggerEnter(ga, cb);
+      world_.SendTriggerEnter(gb, ca);
+      continue;
+    }
+    auto bodyOf = [this](uint32_t slot) -> Rigidbody* {
+      const int32_t b = proxies_[slot].body;
+      return b >= 0 ? bodies_[b].rb : nullptr;
+    };
+    Collision toA{&cb, bodyOf(e.slotB), &gb, e.contact.point, -e.contact.normal, -e.contact.depth};
+    Collision toB{&ca, bodyOf(e.slotA), &ga, e.contact.point, e.contact.normal, -e.contact.depth};
+    world_.SendCollisionEnter(ga, toA);
+    world_.SendCollisionEnter(gb, toB);
+  }
+  delivering_.clear();
+}
+
+// ---------------------------------------------------------------- queries
+
+template <class F>
+void PhysicsWorld::ForEachCandidate(float minx, float minz, float maxx, float maxz, F&& f) {
+  if (++stamp_ == 0) {
+    std::fill(stamps_.begin(), stamps_.end(), 0);
+    stamp_ = 1;
+  }
+  auto once = [&](uint32_t slot) {
+    if (!proxies_[slot].uid || stamps_[slot] == stamp_) return;
+    stamps_[slot] = stamp_;
+    f(slot);
+  };
+  grid_.ForEachInRect(minx, minz, maxx, maxz, once);
+  for (uint32_t s : oversize_) once(s);
+  for (uint32_t s : fresh_) once(s);
+}
+
+size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out,
+                                   uint32_t layerMask, bool includeTriggers) {
+  out.clear();
+  if (!(radius >= 0)) return 0;
+  ForEachCandidate(center.x - radius, center.z - radius, center.x + radius, center.z + radius,
+                   [&](uint32_t slot) {
+                     const Proxy& p = proxies_[slot];
+                     if (!(layerMask & p.layerBit)) return;
+                     if (!includeTriggers && (p.flags & kTrigger)) return;
+                     if (physics_detail::OverlapsSphere(shapes_[slot], center, radius))
+                       out.push_back(cold_[slot].collider);
+                   });
+  std::sort(out.begin(), out.end(),
+            [](const Collider* x, const Collider* y) { return x->creationOrder() < y->creationOrder(); });
+  return out.size();
+}
+
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                           bool includeTriggers) {
+  if (RaycastAll(ray, rayHits_, maxDistance, layerMask, includeTriggers) == 0) return false;
+  hit = rayHits_.front();
+  return true;
+}
+
+size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance,
+                                uint32_t layerMask, bool includeTriggers) {
+  out.clear();
+  const float len = glm::length(ray.direction);
+  if (!(len > 0) || !(maxDistance >= 0)) return 0;
+  const Vec3 o = ray.origin;
+  const Vec3 d = ray.direction / len;
+  auto test = [&](uint32_t slot) {
+    const Proxy& p = proxies_[slot];
+    if (!(layerMask & p.layerBit)) return;
+    if (!includeTriggers && (p.flags & kTrigger)) return;
+    float t;
+    Vec3 n;
+    if (physics_detail::Raycast(shapes_[slot], o, d, maxDistance, t, n))
+      out.push_back({cold_[slot].collider, o + d * t, n, t});
+  };
+
+  // Walk the grid cells under the ray's ground track, clipped to where colliders are.
+  float t0 = 0, t1 = maxDistance;
+  bool any = minx_ <= maxx_;
+  const float lo[2] = {minx_, minz_}, hi[2] = {maxx_, maxz_}, org[2] = {o.x, o.z}, dir[2] = {d.x, d.z};
+  for (int k = 0; k < 2 && any; ++k) {
+    if (std::fabs(dir[k]) < 1e-12f) {
+      any = org[k] >= lo[k] && org[k] <= hi[k];
+      continue;
+    }
+    float a = (lo[k] - org[k]) / dir[k], b = (hi[k] - org[k]) / dir[k];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    any = t0 <= t1;
+  }
+  if (++stamp_ == 0) {
+    std::fill(stamps_.begin(), stamps_.end(), 0);
+    stamp_ = 1;
+  }
+  auto once = [&](uint32_t slot) {
+    if (!proxies_[slot].uid || stamps_[slot] == stamp_) return;
+    stamps_[slot] = stamp_;
+    test(slot);
+  };
+  if (any) {
+    const float cell = grid_.cellSize();
+    int cx = grid_.CellOf(o.x + d.x * t0), cz = grid_.CellOf(o.z + d.z * t0);
+    const int ex = grid_.CellOf(o.x + d.x * t1), ez = grid_.CellOf(o.z + d.z * t1);
+    const int sx = d.x > 0 ? 1 : -1, sz = d.z > 0 ? 1 : -1;
+    float nextX = std::fabs(d.x) > 1e-12f ? ((cx + (sx > 0)) * cell - o.x) / d.x : INFINITY;
+    float nextZ = std::fabs(d.z) > 1e-12f ? ((cz + (sz > 0)) * cell - o.z) / d.z : INFINITY;
+    const float stepX = std::fabs(d.x) > 1e-12f ? cell / std::fabs(d.x) : INFINITY;
+    const float stepZ = std::fabs(d.z) > 1e-12f ? cell / std::fabs(d.z) : INFINITY;
+    for (int guard = 0; guard < 1 << 22; ++guard) {
+      grid_.ForEachInCell(cx, cz, once);
+      if ((cx == ex && cz == ez) || std::min(nextX, nextZ) > t1) break;
+      if (nextX < nextZ) {
+        cx += sx;
+        nextX += stepX;
+      } else {
+        cz += sz;
+        nextZ += stepZ;
+      }
+    }
+  }
+  for (uint32_t s : oversize_) once(s);
+  for (uint32_t s : fresh_) once(s);
+  std::sort(out.begin(), out.end(), [](const RaycastHit& x, const RaycastHit& y) {
+    return x.distance != y.distance ? x.distance < y.distance
+                                    : x.collider->creationOrder() < y.collider->creationOrder();
+  });
+  return out.size();
+}
+
+}  // namespace engine

@@ -1,0 +1,172 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/WorldSystem.h"
+#include "engine/physics/GroundGrid.h"
+#include "engine/physics/PairSet.h"
+#include "engine/physics/Ray.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/physics/WorldShape.h"
+
+namespace engine {
+
+class Collider;
+class GameObject;
+class Rigidbody;
+class Transform;
+class World;
+
+inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+
+// The world's collision layer, built for armies of upright bodies on flat ground. Get it with
+// world.GetSystem<PhysicsWorld>(); colliders and bodies register themselves while switched on.
+//
+// One physics step: body requests are applied; every collider is brought up to date with its
+// object (so moving a transform directly is seen here too); pairs are found on a ground grid;
+// non-kinematic bodies are pushed out of solid colliders sideways; then the notices of pairs that
+// began to overlap go out, ordered by the colliders' creation: trigger enter when either collider
+// is a trigger, collision enter when both are solid and one belongs to a non-kinematic body. Each
+// notice goes to the components of both colliders' objects.
+class PhysicsWorld final : public WorldSystem {
+ public:
+  explicit PhysicsWorld(World& world);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  int order() const override { return -100; }
+  void PhysicsStep(float fixedDeltaTime) override;
+
+  // --- layers (0..31); every pair of layers interacts unless told otherwise ---
+  void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  bool GetIgnoreLayerCollision(int a, int b) const;
+
+  // --- queries ---
+  // They see colliders where the last step left them; colliders switched on since are seen where
+  // they are now. Results are borrows, valid until colliders change.
+  //
+  // Colliders on the mask's layers reaching within `radius` of `center` (touching counts), in
+  // creation order. Returns how many were appended to `out` (which is cleared first).
+  size_t OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out,
+                       uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+  // Nearest collider the ray enters within maxDistance. Colliders the ray starts inside are not hit.
+  bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
+               bool includeTriggers = true);
+  // Every collider the ray enters, nearest first. Returns how many (`out` is cleared first).
+  size_t RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance = INFINITY,
+                    uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+
+  // --- tuning and figures ---
+  // Ground grid cell edge; 0 (the default) picks one from the colliders' sizes at each step.
+  void SetCellSize(float size) { fixedCell_ = size > 0 ? size : 0; }
+  float cellSize() const { return grid_.cellSize(); }
+  size_t colliderCount() const { return liveProxies_; }
+  size_t bodyCount() const { return liveBodies_; }
+  // Pairs found overlapping in the last step.
+  size_t overlappingPairs() const { return prev_.size(); }
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  using WorldShape = physics_detail::WorldShape;
+  using Contact = physics_detail::Contact;
+
+  enum : uint8_t { kTrigger = 1, kDynamic = 2, kOversize = 4 };
+
+  // What the pair loop touches, kept together.
+  struct Proxy {
+    float minx, miny, minz, maxx, maxy, maxz;
+    uint32_t layerBit, collideMask;
+    uint32_t uid;  // 0: free slot; new for every registration, so a re-enable is a new pair
+    int32_t body;  // -1: none
+    uint8_t flags;
+  };
+  struct ProxyCold {
+    Collider* collider;
+    GameObject* object;
+    Transform* transform;
+    Transform* parent;  // when it changes, the body is looked up again
+    uint32_t transformVersion;
+    uint64_t order;  // the collider's creation order
+  };
+  struct Body {
+    Rigidbody* rb = nullptr;
+    Transform* transform = nullptr;
+    float invMass = 1;
+    bool kinematic = false;
+    bool moveRequested = false;
+    bool hasPosition = false, hasRotation = false;
+    bool pushed = false;
+    Vec3 position{0, 0, 0};
+    Quat rotation{1, 0, 0, 0};
+    float pushX = 0, pushZ = 0;
+  };
+  enum class PairKind : uint8_t { Trigger, Collision };
+  struct Enter {
+    uint64_t orderA, orderB;  // orderA < orderB
+    uint32_t slotA, slotB, uidA, uidB;
+    PairKind kind;
+    Contact contact;  // normal from A toward B
+  };
+
+  // Registration (from the components).
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void ColliderChanged(Collider& c);
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(Rigidbody& rb);
+  void BodyChanged(Rigidbody& rb);
+  void RequestMove(Rigidbody& rb, const Vec3* position, const Quat* rotation);
+  // Points the colliders under `root` (down to the next body) at `body`.
+  void Reattach(GameObject& root, int32_t body, bool includeRoot);
+  int32_t FindBody(const GameObject& from) const;
+
+  // Step stages.
+  void ApplyMoves();
+  void SyncProxies();
+  void BuildGrid();
+  void FindPairs();
+  void TestPair(uint32_t i, uint32_t j);
+  void PushApart();
+  void Deliver();
+
+  void Sync(uint32_t slot, bool force);
+  void RefreshFlags(uint32_t slot);
+  bool Alive(uint32_t slot, uint32_t uid) const { return proxies_[slot].uid == uid; }
+  template <class F>
+  void ForEachCandidate(float minx, float minz, float maxx, float maxz, F&& f);
+
+  World& world_;
+  uint32_t layerRows_[32];
+  float fixedCell_ = 0;
+  float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
+
+  std::vector<Proxy> proxies_;
+  std::vector<ProxyCold> cold_;
+  std::vector<WorldShape> shapes_;
+  std::vector<uint32_t> freeProxies_;
+  std::vector<uint32_t> fresh_;     // switched on since the grid was built
+  std::vector<uint32_t> oversize_;  // too wide for the grid
+  std::vector<uint32_t> stamps_;
+  uint32_t stamp_ = 0;
+  uint32_t nextUid_ = 1;
+  size_t liveProxies_ = 0;
+
+  std::vector<Body> bodies_;
+  std::vector<uint32_t> freeBodies_;
+  std::vector<uint32_t> moved_;
+  std::vector<uint32_t> pushedBodies_;
+  size_t liveBodies_ = 0;
+
+  physics_detail::GroundGrid grid_;
+  physics_detail::PairSet prev_, cur_;
+  std::vector<Enter> enters_;
+  std::vector<Enter> delivering_;
+  std::vector<RaycastHit> rayHits_;
+  bool stepping_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+#include <memory>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "game/battle/BattleScreens.h"
+#include "game/battle/BattleTypes.h"
+#include "game/battle/BotRegistry.h"
+
+namespace game {
+
+class AudioBattleManager;
+class BotInfo;
+class PlayerMovement;
+
+// Runs one battle at a time over the registry the level manager hands it: starts the units, answers
+// their questions, counts deaths and ends the battle two seconds after a side is wiped out.
+// Found by the tag "GameController". Never adds or removes units.
+class GameController : public engine::Component {
+ public:
+  GameController();
+
+  void Awake() override;
+  void OnApplicationPause(bool paused) override;
+
+  // --- battle lifecycle ---
+  void Begin();
+  void Reset();
+  void GameOver(BattleResult tempResult);
+  void BotDied(bool isPlayer);
+
+  // --- questions units ask ---
+  BotInfo* GetNearestTarget(const engine::Vec3& position, const PlayerMovement* localPm) const;
+  // The nearest enemy strictly beyond distLimit, else the farthest within it; never an airborne one.
+  BotInfo* GetNearestTarget(const engine::Vec3& position, const PlayerMovement* localPm,
+                            float distLimit) const;
+  FlyPath GetFlyPath(bool isPlayer) const;
+  bool HasFlyingTroop(bool isPlayer) const { return isPlayer ? hasFlyingTroop_Player : hasFlyingTroop_Enemy; }
+  void SetFlying(bool isFlying, bool isPlayer);
+  int GetRemainingBots(bool isPlayer) const;
+
+  // --- ride-along camera ---
+  void PutCameraOnBot(std::string_view botName);
+  void RemoveHeadCameraFromBot();
+
+  // --- offered to the content, unused by the game's own code ---
+  void Win() { GameOver(BattleResult::Win); }
+  void Lose() { GameOver(BattleResult::Defeat); }
+  void SetupLevel(std::shared_ptr<BotRegistry> registry);
+  void DisableBots();
+  float GetPercentEnemiesKilled() const;
+
+  // Scene links (set by whoever builds the scene).
+  BattleScreens* ui_Manager = nullptr;
+  BattleLevel* level_Manager = nullptr;
+  BattlePool* poolManager_ArrowBow = nullptr;
+  BattlePool* poolManager_ArrowCrossbow = nullptr;
+  AudioBattleManager* audioBattleManager = nullptr;  // found by tag at creation when not set
+
+  std::shared_ptr<BotRegistry> bots;
+  engine::Vec2 maxBounds{50.0f, 50.0f};  // x is world x, y is world z
+  engine::Vec2 minBounds{-50.0f, -50.0f};
+
+  bool canPlay = false;
+  bool hasFlyingTroop_Player = false;
+  bool hasFlyingTroop_Enemy = false;
+  int allPlayerBots = 0;
+  int allEnemyBots = 0;
+  int playerBotsDied = 0;
+  int enemyBotsDied = 0;
+  engine::Ref<PlayerMovement> lastBotCameraOnHead;
+
+  static constexpr float kEndWait = 2.0f;
+
+ private:
+  engine::Routine AutomaticEnd(BattleResult result);
+  engine::Routine DelayedEndCheck();
+};
+
+}  // namespace game

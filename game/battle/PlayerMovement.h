@@ -1,0 +1,204 @@
+#pragma once
+#include <vector>
+
+#include "engine/animation/AnimationEventReceiver.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "game/battle/BattleTypes.h"
+#include "game/battle/SpecialBotPart.h"
+#include "game/battle/SpecialBots.h"
+
+namespace engine {
+class AudioSource;
+class CapsuleCollider;
+class Collider;
+class Rigidbody;
+class SpriteRenderer;
+struct Collision;
+}  // namespace engine
+
+namespace game {
+
+class AudioBattleManager;
+class BattleScreens;
+class BotInfo;
+class FlyAnimation;
+class GameController;
+class Particles_Manager;
+class WeaponBomb;
+class WeaponMelee;
+class WeaponRanged;
+
+// The behaviour of one troop: picks and keeps a target, decides every frame, moves and turns every
+// physics step, takes damage, staggers, dies, rams (mounted), flies once (dragons) and turns its
+// animation events into strikes and shots. Units are pooled and reset between battles.
+class PlayerMovement : public engine::Component, public engine::AnimationEventReceiver {
+ public:
+  PlayerMovement() = default;
+  PlayerMovement(const PlayerMovement&) = default;
+
+  void Awake() override;
+  void Update() override;       // the decision step
+  void FixedUpdate() override;  // the movement and turning steps
+  void OnCollisionEnter(const engine::Collision& contact) override;
+  // Clip events of an animator on the unit's own object, by method name.
+  void OnAnimationEvent(const engine::AnimationEvent& e) override;
+
+  // --- targeting and movement ---
+  void CheckForTarget();
+  float GetColliderDistance(const engine::Vec3& otherPos) const;
+  bool IsOutOfBounds() const;
+  bool IsMounted() const {
+    return specialBotType == SpecialBotType::HORSE || specialBotType == SpecialBotType::RANGED_HORSEMAN;
+  }
+  bool IsDragon() const {
+    return specialBotType == SpecialBotType::DRAGON || specialBotType == SpecialBotType::DRAGON_PROJECTILE;
+  }
+  bool IsMachine() const {
+    return specialBotType == SpecialBotType::CANNON || specialBotType == SpecialBotType::CATAPULT ||
+           specialBotType == SpecialBotType::BALLISTA;
+  }
+  // Starts the slow turn of mounted units; never twice at once.
+  void StartSpecialRotateSpeed();
+
+  // --- damage and death ---
+  void ReceiveDamage(float dmg, bool canBeBlocked, bool canAlwaysBeBlocked);
+  void ReceiveDamage(float dmg, bool canBeBlocked, BotInfo* attacker);
+  void Die();
+  void HittedTarget();
+
+  // --- flight ---
+  bool ShouldFly();
+  void StartFlying();
+  void StopFlying();
+  void ResetDragonWeapon();
+
+  // --- animation ---
+  void Animation_Idle();
+  void Animation_Move(int speed);
+  void Animation_Attack();
+  void Animation_GetHit();
+  void Animation_Die();
+  void Animation_StartFlying();
+
+  // --- animation events (raised by clips, directly or through AnimationEvents) ---
+  void AnimationEvent_AttackMelee();
+  void AnimationEvent_AttackMelee1() { AttackMelee1(); }
+  void AnimationEvent_AttackMelee2() { AttackMelee2(); }
+  void AnimationEvent_AttackRanged();
+  void AnimationEvent_AttackRangedNoSound();
+  void AnimationEvent_AttackRanged2();
+  void AnimationEvent_Reload();
+  void AnimationEvent_Reset();
+  void AnimationEvent_HitGround(int id);
+  void AnimationEvent_Charge();
+  void AnimationsCompleted();
+  void AttackMelee1();
+  void AttackMelee2();
+  void AttackRanged(bool straightAttack, bool playSound);
+  void AttackRanged2(bool straightAttack);
+
+  // --- battle lifecycle ---
+  void SetIsPlayer(bool isPlayer);
+  void Begin();
+  void ResetEverything();
+
+  // ---------------------------------------------------------------- template fields
+  float runSpeed = 10;
+  float walkSpeed = 1;
+  float health = 100;
+  float damage = 10;
+  float hitDistance = 3;
+  float walkDistance = 10;
+  float walkBackDistance = 1.5f;
+  bool canBlock = false;
+  bool isBoss = false;
+  SpecialBotType specialBotType = SpecialBotType::NOTHING;
+  SpecialBot_Cannon specialBot_Cannon;
+  SpecialBot_Shield specialBot_Shield;
+  SpecialBot_Horse specialBot_Horse;
+  SpecialBot_Catapult specialBot_Catapult;
+  SpecialBot_Ballista specialBot_Ballista;
+  SpecialBot_Dragon specialBot_Dragon;
+  SpecialBot_Mage specialBot_Mage;
+  PlayAudioType playAudioType = PlayAudioType::NONE;
+  engine::Ref<engine::Animator> playerAnimator;
+  engine::Ref<engine::Transform> headCamera;
+  engine::Ref<FlyAnimation> flyAnimation;
+  engine::Ref<WeaponMelee> weaponMelee, weaponMelee2;
+  engine::Ref<WeaponRanged> weaponRanged, weaponRanged2;
+  engine::Ref<WeaponBomb> weaponBomb;
+  bool stay = false;  // debug: take no decisions
+  bool die = false;   // debug: die in the next frame
+  float timeBetween_CheckFly = 3, minTimeBetween_CheckFly = 0, maxTimeBetween_CheckFly = 5;
+  float timeBetween_RandomDir = 3, minTimeBetween_RandomDir = 1, maxTimeBetween_RandomDir = 5;
+  float timeBetween_HittedTarget = 1;
+  float timeStayStill_GetHit = 0.4f;
+  float timeBetween_WalkBack = 0.1f;
+  float timeBetween_CollisionDamage = 1;
+  float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
+
+  // ---------------------------------------------------------------- side and links
+  bool isPlayer = false;
+  BotInfo* playerBotInfo = nullptr;  // the unit's own record; owned by the level manager
+  GameController* gameController = nullptr;
+  AudioBattleManager* audioBattleManager = nullptr;
+  Particles_Manager* particles_Manager = nullptr;
+  BattleScreens* uimanager = nullptr;
+  engine::Collider* thisCollider = nullptr;
+  engine::Rigidbody* thisRB = nullptr;
+  engine::Transform* thisTR = nullptr;
+  engine::Animator* animator = nullptr;
+  engine::SpriteRenderer* teamSpriteRenderer = nullptr;
+  engine::GameObject* teamSprite = nullptr;
+
+  // ---------------------------------------------------------------- movement and targeting
+  MovementState currentMovementState = MovementState::IDLE;
+  MovementState lastMovementState = MovementState::IDLE;
+  BotInfo* targetEnemy = nullptr;
+  float rotateSpeed = 0, startRotateSpeed = 0, specialRotateSpeed = 0;
+  float startRunSpeed = 0, startWalkSpeed = 0;
+  bool hasSpecialRotateSpeed = false;
+  int rotateSpeedSign = 1, rotateSpeedSign_Special = 1;
+  float randomDirX = 0;
+  float lastTime_RandomDir = kNever;
+  float lastTime_WalkBack = kNever;
+  float dist = 0;
+  bool hasLongCollider = false;
+  std::vector<SpecialBotPart> specialBotCannonParts;
+
+  // ---------------------------------------------------------------- damage, death, flight, camera
+  float m_health = 100;
+  bool isDead = false;
+  bool invincible = false;
+  bool changeTarget = true;
+  bool hasFlought = false;
+  float lastTime_CheckFly = kNever;
+  float lastTime_GetHit = kNever;
+  float lastTime_CollisionDamage = kNever;
+  float lastTime_HittedTarget = kNever;
+  bool hasCameraOnHead = false;
+  engine::AudioSource* audioToStop = nullptr;
+  PlayerMovement* collisionPlayerMovement = nullptr;
+
+  // The three speed jitter routines and the slow turn.
+  static constexpr const char* kSlowTurn = "SpecialRotateSpeed";
+
+ private:
+  void FindNextMove();
+  void HandleTargetDistance();
+  void MoveStep();
+  void TurnStep();
+  void EnterState();
+  void KeepUpright(bool zeroHeight);
+  bool TargetStays() const;
+  float Now() const;
+  engine::Routine JitterRun();
+  engine::Routine JitterWalk();
+  engine::Routine JitterTurn();
+  engine::Routine SlowTurn();
+  bool animatorReady_ = false;
+};
+
+}  // namespace game

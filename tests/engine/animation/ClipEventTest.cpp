@@ -1,0 +1,117 @@
+#include <cmath>
+
+#include "AnimationFixture.h"
+
+using namespace engine;
+using testing_support::AnimationTest;
+using V = std::vector<std::string>;
+
+namespace {
+
+// One state playing `clip`, which the test defines.
+std::string OneState(const std::string& clip) {
+  return R"({"clips": [)" + clip + R"(], "controllers": [{"name": "C", "default": "S",
+    "states": [{"name": "S", "clip": "K"}]}]})";
+}
+
+int Count(const V& v, const std::string& s) { return static_cast<int>(std::count(v.begin(), v.end(), s)); }
+
+}  // namespace
+
+TEST_F(AnimationTest, EachEventOncePerPassOfALoopingClip) {
+  Load(OneState(R"({"name": "K", "length": 1, "loop": true, "events": [
+      {"time": 0, "name": "start"}, {"time": 0.25, "name": "a"}, {"time": 0.5, "name": "b"},
+      {"time": 1, "name": "end"}]})"));
+  Play("C");
+  Run(3.0f, 0.125f);  // exactly three passes
+  for (const char* e : {"start", "a", "b", "end"}) EXPECT_EQ(Count(log->names, e), 3) << e;
+  // Same again with a frame time that does not divide the clip.
+  log->names.clear();
+  Run(10.0f, 1.0f / 60.0f);
+  EXPECT_NEAR(Count(log->names, "a"), 10, 1);
+  EXPECT_EQ(std::abs(Count(log->names, "a") - Count(log->names, "b")), 0);
+}
+
+TEST_F(AnimationTest, ALongFrameRaisesEveryEventItPassesInTimeOrder) {
+  // Authored out of order; equal times keep the authored order.
+  Load(OneState(R"({"name": "K", "length": 1, "events": [
+      {"time": 0.2, "name": "c"}, {"time": 0.05, "name": "a"}, {"time": 0.1, "name": "b1"},
+      {"time": 0.1, "name": "b2"}, {"time": 0.9, "name": "late"}]})"));
+  Play("C");
+  world.Frame(0.3f);
+  EXPECT_EQ(log->names, (V{"a", "b1", "b2", "c"}));
+  Run(3.0f, 0.3f);  // a non-looping clip raises nothing after its end
+  EXPECT_EQ(log->names, (V{"a", "b1", "b2", "c", "late"}));
+}
+
+TEST_F(AnimationTest, EventsAcrossTheWrapOfALoopingClipComeInPlayheadOrder) {
+  Load(OneState(R"({"name": "K", "length": 0.5, "loop": true, "events": [
+      {"time": 0.1, "name": "x"}, {"time": 0.4, "name": "y"}]})"));
+  Play("C");
+  world.Frame(0.3f);  // [0, 0.3): x
+  world.Frame(0.3f);  // [0.3, 0.5] then [0, 0.1): y, and x is not yet reached
+  world.Frame(0.1f);  // [0.1, 0.2): x
+  EXPECT_EQ(log->names, (V{"x", "y", "x"}));
+}
+
+TEST_F(AnimationTest, AFrameSpanningSeveralLoopsRaisesTheEventInEachLoop) {
+  Load(OneState(R"({"name": "K", "length": 0.1, "loop": true, "events": [{"time": 0.05, "name": "tick", "int": 4}]})"));
+  Play("C");
+  world.Frame(0.3f);
+  EXPECT_EQ(log->names, (V{"tick", "tick", "tick"}));
+  EXPECT_EQ(log->ints, (std::vector<int>{4, 4, 4}));
+}
+
+TEST_F(AnimationTest, AnAnimatorThatIsOffRaisesNothingAndResumesWithoutCatchingUp) {
+  Load(OneState(R"({"name": "K", "length": 1, "events": [{"time": 0.5, "name": "hit"}],
+      "curves": [{"bone": "Arm", "property": "position", "keys": [{"time": 0, "value": [0, 0, 0]},
+                 {"time": 1, "value": [1, 0, 0]}]}]})"));
+  GameObject* rig;
+  Animator& a = Play("C", &rig);
+  Transform* arm = rig->transform().FindDeep("Arm");
+  world.Frame(0.25f);
+  const Vec3 frozen = arm->localPosition();
+  a.SetEnabled(false);
+  Run(2.0f, 0.1f);
+  EXPECT_TRUE(log->names.empty());
+  EXPECT_EQ(arm->localPosition(), frozen);  // the pose holds
+  a.SetEnabled(true);
+  world.Frame(0.1f);
+  EXPECT_TRUE(log->names.empty());  // playhead at 0.35: the switched-off time did not count
+  world.Frame(0.2f);
+  EXPECT_EQ(log->names, (V{"hit"}));
+}
+
+TEST_F(AnimationTest, TimeScaleZeroHaltsTheAnimator) {
+  Load(OneState(R"({"name": "K", "length": 1, "loop": true, "events": [{"time": 0, "name": "s"}]})"));
+  Animator& a = Play("C");
+  world.time().SetTimeScale(0);
+  Run(1.0f, 0.1f);
+  EXPECT_TRUE(log->names.empty());
+  EXPECT_EQ(a.normalizedTime(), 0.0f);
+}
+
+TEST_F(AnimationTest, AReceiverThatSwitchesTheAnimatorOffStopsTheRestOfTheFrame) {
+  // The end of a death clip switches the animator off so the body keeps its last pose.
+  Load(OneState(R"({"name": "K", "length": 1, "events": [{"time": 0.1, "name": "done"},
+      {"time": 0.2, "name": "after"}]})"));
+  Animator& a = Play("C");
+  log->onEvent = [&](const AnimationEvent& e) {
+    if (e.Is("done")) a.SetEnabled(false);
+  };
+  world.Frame(0.3f);
+  EXPECT_EQ(log->names, (V{"done"}));
+}
+
+TEST_F(AnimationTest, EveryReceiverOnTheObjectHearsTheEventAndOthersDoNot) {
+  Load(OneState(R"({"name": "K", "length": 1, "events": [{"time": 0, "name": "e"}]})"));
+  GameObject* rig;
+  Play("C", &rig);
+  auto& second = rig->AddComponent<testing_support::EventLog>();
+  second.SetEnabled(false);  // an event is a call, not a frame notice
+  auto& child = rig->transform().FindDeep("Arm")->gameObject().AddComponent<testing_support::EventLog>();
+  world.Frame(0.1f);
+  EXPECT_EQ(log->names, (V{"e"}));
+  EXPECT_EQ(second.names, (V{"e"}));
+  EXPECT_TRUE(child.names.empty());
+}

@@ -1,0 +1,163 @@
+#include "AnimationFixture.h"
+
+using namespace engine;
+using testing_support::AnimationTest;
+
+namespace {
+
+const char* kRig = R"({"clips": [
+  {"name": "Raise", "length": 1, "curves": [
+    {"bone": "Arm", "property": "position", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [2, 0, 0]}]},
+    {"bone": "Spine", "property": "rotation", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 90, 0]}]},
+    {"bone": "", "property": "scale", "keys": [{"time": 0.5, "value": [3, 3, 3]}]}],
+   "events": [{"time": 0.5, "name": "mid"}]},
+  {"name": "Still", "length": 1, "loop": true, "curves": [
+    {"bone": "Hips", "property": "position", "keys": [{"time": 0, "value": [0, 0.5, 0]}]}]}],
+ "controllers": [{"name": "C", "default": "Raise",
+   "parameters": [{"name": "Rest", "type": "bool"}, {"name": "Level", "type": "int", "default": 2}],
+   "states": [{"name": "Raise", "clip": "Raise"}, {"name": "Still", "clip": "Still"}],
+   "transitions": [{"from": "Raise", "to": "Still", "conditions": [{"parameter": "Rest", "mode": "if"}]}]}]})";
+
+void ExpectNear(const Vec3& a, const Vec3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+void ExpectSameRotation(const Quat& a, const Quat& b) { EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f); }
+
+}  // namespace
+
+TEST(BoneCurve, KeysAreHitExactlyAndSegmentsFollowTheirMode) {
+  BoneCurve c;
+  c.keys = {{0, {0, 0, 0}, false, {}}, {1, {10, 0, 0}, true, {}}, {2, {20, 0, 0}, false, {}}, {3, {0, 0, 0}, false, {}}};
+  AnimationClip clip;
+  clip.curves = {c};
+  clip.Finish();
+  const BoneCurve& k = clip.curves[0];
+  struct Case {
+    float t, x;
+  };
+  // Linear 0->1, smooth 1->2, linear 2->3; held outside.
+  const Case cases[] = {{-1, 0}, {0, 0}, {0.5f, 5}, {1, 10}, {2, 20}, {2.5f, 10}, {3, 0}, {9, 0}};
+  for (const Case& cs : cases) EXPECT_NEAR(k.Evaluate(cs.t).x, cs.x, 1e-5f) << "t " << cs.t;
+  // The smooth segment is a cubic with the neighbours' slopes (10 at t 1, -5 at t 2), so it bends
+  // away from the straight line between its keys.
+  const float mid = k.Evaluate(1.5f).x;
+  EXPECT_GT(mid, 15.0f);
+  EXPECT_NEAR(mid, 0.5f * 10 + 0.5f * 20 + 0.125f * (10 - (-5)), 1e-4f);
+}
+
+TEST_F(AnimationTest, TheAnimatorDrivesItsBonesTransforms) {
+  Load(kRig);
+  GameObject* rig;
+  Play("C", &rig);
+  Transform* arm = rig->transform().FindDeep("Arm");
+  Transform* spine = rig->transform().FindDeep("Spine");
+  world.Frame(0.25f);
+  world.Frame(0.25f);
+  ExpectNear(arm->localPosition(), {1, 0, 0});
+  ExpectSameRotation(spine->localRotation(), EulerToQuat({0, 45, 0}));
+  ExpectNear(rig->transform().localScale(), {3, 3, 3});  // "" is the animator's own object
+  // World placement of a child follows, so a weapon on the arm really moves.
+  ExpectNear(arm->position(), spine->TransformPoint(arm->localPosition()));
+}
+
+TEST_F(AnimationTest, BonesTheNewStateDoesNotDriveReturnToTheirDefaultPose) {
+  Load(kRig);
+  GameObject* rig;
+  Animator& a = Play("C", &rig);
+  Transform* arm = rig->transform().FindDeep("Arm");
+  world.Frame(0.3f);
+  ASSERT_NE(arm->localPosition(), Vec3(0.3f, 0.2f, 0));
+  a.SetBool("Rest", true);
+  world.Frame(0.1f);
+  ASSERT_TRUE(a.IsInState("Still"));
+  ExpectNear(arm->localPosition(), {0.3f, 0.2f, 0});
+  ExpectNear(rig->transform().FindDeep("Hips")->localPosition(), {0, 0.5f, 0});
+}
+
+TEST_F(AnimationTest, RebindRestoresTheDefaultPoseStateAndParameters) {
+  Load(kRig);
+  GameObject* rig;
+  Animator& a = Play("C", &rig);
+  Transform* arm = rig->transform().FindDeep("Arm");
+  Transform* spine = rig->transform().FindDeep("Spine");
+  const Quat spineRest = spine->localRotation();
+  world.Frame(0.3f);
+  a.SetInteger("Level", 9);
+  a.SetBool("Rest", true);
+  world.Frame(0.3f);
+  a.SetEnabled(false);  // a dead unit: switched off mid-pose
+  ASSERT_TRUE(a.IsInState("Still"));
+
+  a.Rebind();
+  a.SetEnabled(true);
+  ExpectNear(arm->localPosition(), {0.3f, 0.2f, 0});
+  ExpectNear(arm->localScale(), {1, 2, 1});
+  ExpectSameRotation(spine->localRotation(), spineRest);
+  ExpectNear(rig->transform().localScale(), {1, 1, 1});
+  EXPECT_TRUE(a.IsInState("Raise"));
+  EXPECT_EQ(a.normalizedTime(), 0.0f);
+  EXPECT_EQ(a.GetInteger("Level"), 2);
+  EXPECT_FALSE(a.GetBool("Rest"));
+  // And it plays again from the start, events included.
+  log->names.clear();
+  world.Frame(0.3f);
+  world.Frame(0.3f);
+  EXPECT_EQ(log->names, std::vector<std::string>{"mid"});
+}
+
+TEST_F(AnimationTest, CullingNeverChangesWhatTheSimulationSees) {
+  Load(kRig);
+  GameObject *seen, *hidden;
+  Animator& a = Play("C", &seen);
+  auto* seenLog = log;
+  Animator& b = Play("C", &hidden);
+  a.SetCullingMode(AnimatorCullingMode::AlwaysAnimate);
+  b.SetCullingMode(AnimatorCullingMode::CullCompletely);
+  b.SetVisible(false);
+  EXPECT_TRUE(b.culled());
+  EXPECT_FALSE(a.culled());
+  for (int i = 0; i < 10; ++i) {
+    world.Frame(0.07f);
+    EXPECT_EQ(seen->transform().FindDeep("Arm")->localPosition(), hidden->transform().FindDeep("Arm")->localPosition());
+  }
+  EXPECT_EQ(seenLog->names, log->names);
+  EXPECT_EQ(log->names.size(), 1u);
+}
+
+TEST_F(AnimationTest, ACopiedModelAnimatesItsOwnBones) {
+  Load(kRig);
+  GameObject* original;
+  Play("C", &original);
+  GameObject& copy = world.Instantiate(*original);
+  world.Frame(0.25f);
+  world.Frame(0.25f);
+  ExpectNear(copy.transform().FindDeep("Arm")->localPosition(), {1, 0, 0});
+  ExpectNear(original->transform().FindDeep("Arm")->localPosition(), {1, 0, 0});
+  // Stopping the original leaves the copy playing.
+  original->GetComponent<Animator>()->SetEnabled(false);
+  world.Frame(0.25f);
+  ExpectNear(copy.transform().FindDeep("Arm")->localPosition(), {1.5f, 0, 0});
+  ExpectNear(original->transform().FindDeep("Arm")->localPosition(), {1, 0, 0});
+}
+
+TEST_F(AnimationTest, AnAvatarMapsBoneNamesOntoTheModelAndMissingBonesAreReported) {
+  Load(R"({"clips": [{"name": "K", "length": 1, "curves": [
+      {"bone": "Hand", "property": "position", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [1, 0, 0]}]},
+      {"bone": "Tail", "property": "position", "keys": [{"time": 0, "value": [5, 5, 5]}]}]}],
+    "avatars": [{"name": "Rig", "bones": {"Hand": "Hips/Spine/Arm"}}],
+    "controllers": [{"name": "C", "default": "S", "states": [{"name": "S", "clip": "K"}]}]})");
+  GameObject* rig;
+  Animator& a = Play("C", &rig);
+  EXPECT_TRUE(world.log().Contains("no bone 'Tail'"));
+  EXPECT_EQ(a.BoneTransform("Hand"), nullptr);
+  // Assigned every frame, as the model's set-up component does: rebinds once, keeps the state.
+  for (int i = 0; i < 4; ++i) {
+    a.SetAvatar(library.avatar("Rig"));
+    world.Frame(0.1f);
+  }
+  EXPECT_EQ(a.BoneTransform("Hand"), rig->transform().Find("Hips/Spine/Arm"));
+  EXPECT_NEAR(a.normalizedTime(), 0.4f, 1e-4f);
+  ExpectNear(rig->transform().Find("Hips/Spine/Arm")->localPosition(), {0.4f, 0, 0});
+}

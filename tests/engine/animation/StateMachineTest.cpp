@@ -1,0 +1,182 @@
+#include <set>
+
+#include "AnimationFixture.h"
+
+using namespace engine;
+using testing_support::AnimationTest;
+
+namespace {
+
+const char* kClips = R"("clips": [
+  {"name": "Short", "length": 1},
+  {"name": "Loop", "length": 1, "loop": true}
+])";
+
+std::string Controller(const std::string& body) {
+  return std::string("{") + kClips + R"(, "controllers": [{"name": "C", )" + body + "}]}";
+}
+
+}  // namespace
+
+TEST_F(AnimationTest, ATriggerDrivesExactlyOneTransitionAndIsSpent) {
+  // A and B both leave on the same trigger: one SetTrigger must not bounce A -> B -> A.
+  Load(Controller(R"("parameters": [{"name": "Go", "type": "trigger"}], "default": "A",
+    "states": [{"name": "A", "clip": "Loop"}, {"name": "B", "clip": "Loop"}],
+    "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": "Go", "mode": "if"}]},
+                    {"from": "B", "to": "A", "conditions": [{"parameter": "Go", "mode": "if"}]}])"));
+  Animator& a = Play("C");
+  a.SetTrigger("Go");
+  EXPECT_TRUE(a.GetBool("Go"));
+  for (int i = 0; i < 5; ++i) world.Frame(0.1f);
+  EXPECT_TRUE(a.IsInState("B"));
+  EXPECT_FALSE(a.GetBool("Go"));
+  // A trigger that no transition uses stays set until one does (or it is reset).
+  a.Play("A");
+  a.ResetTrigger("Go");
+  world.Frame(0.1f);
+  EXPECT_TRUE(a.IsInState("A"));
+}
+
+TEST_F(AnimationTest, BoolAndIntConditionsPickTheTransition) {
+  Load(Controller(R"("parameters": [{"name": "Move", "type": "bool"}, {"name": "Speed", "type": "int"}],
+    "default": "Idle",
+    "states": [{"name": "Idle", "clip": "Loop"}, {"name": "Run", "clip": "Loop"},
+               {"name": "Walk", "clip": "Loop"}, {"name": "Back", "clip": "Loop"}],
+    "transitions": [
+      {"from": "Idle", "to": "Run", "conditions": [{"parameter": "Move", "mode": "if"}, {"parameter": "Speed", "mode": "equals", "value": 0}]},
+      {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Move", "mode": "if"}, {"parameter": "Speed", "mode": "greater", "value": 0}]},
+      {"from": "Idle", "to": "Back", "conditions": [{"parameter": "Move", "mode": "if"}, {"parameter": "Speed", "mode": "less", "value": 0}]},
+      {"from": "Run", "to": "Idle", "conditions": [{"parameter": "Move", "mode": "ifNot"}]},
+      {"from": "Walk", "to": "Idle", "conditions": [{"parameter": "Speed", "mode": "notEqual", "value": 1}]},
+      {"from": "Back", "to": "Idle", "conditions": [{"parameter": "Move", "mode": "ifNot"}]}])"));
+  Animator& a = Play("C");
+  struct Case {
+    bool move;
+    int speed;
+    const char* expect;
+  };
+  const Case cases[] = {{false, 0, "Idle"}, {true, 0, "Run"}, {false, 0, "Idle"}, {true, 1, "Walk"},
+                        {true, 1, "Walk"},  {true, 0, "Idle"}, {false, -1, "Idle"}, {true, -1, "Back"}};
+  for (const Case& c : cases) {
+    a.SetBool("Move", c.move);
+    a.SetInteger("Speed", c.speed);
+    world.Frame(0.05f);
+    EXPECT_TRUE(a.IsInState(c.expect)) << "move " << c.move << " speed " << c.speed << " want " << c.expect;
+  }
+}
+
+TEST_F(AnimationTest, ExitTimeHoldsATransitionBackUntilThatPointOfTheClip) {
+  Load(Controller(R"("parameters": [{"name": "Go", "type": "bool"}], "default": "Swing",
+    "states": [{"name": "Swing", "clip": "Short"}, {"name": "Loop", "clip": "Loop"}, {"name": "Done", "clip": "Loop"}],
+    "transitions": [
+      {"from": "Swing", "to": "Loop", "exitTime": 0.75},
+      {"from": "Loop", "to": "Done", "exitTime": 0.5, "conditions": [{"parameter": "Go", "mode": "if"}]}])"));
+  Animator& a = Play("C");
+  world.Frame(0.25f);
+  world.Frame(0.25f);
+  EXPECT_TRUE(a.IsInState("Swing"));  // at 0.5 of 0.75
+  world.Frame(0.3f);
+  EXPECT_TRUE(a.IsInState("Loop"));
+  a.SetBool("Go", true);  // set at 0.0 of the looping state: waits for its exit point
+  world.Frame(0.3f);
+  EXPECT_TRUE(a.IsInState("Loop"));
+  world.Frame(0.3f);
+  EXPECT_TRUE(a.IsInState("Done"));
+}
+
+TEST_F(AnimationTest, ALoopingStateOffersItsExitOncePerLoopEvenWhenAFrameJumpsTheWrap) {
+  Load(Controller(R"("parameters": [{"name": "Go", "type": "bool"}], "default": "Loop",
+    "states": [{"name": "Loop", "clip": "Loop"}, {"name": "Done", "clip": "Loop"}],
+    "transitions": [{"from": "Loop", "to": "Done", "exitTime": 0.9, "conditions": [{"parameter": "Go", "mode": "if"}]}])"));
+  Animator& a = Play("C");
+  world.Frame(0.3f);
+  world.Frame(0.3f);  // 0.6
+  a.SetBool("Go", true);
+  world.Frame(0.25f);  // 0.85: not yet
+  EXPECT_TRUE(a.IsInState("Loop"));
+  world.Frame(0.3f);  // 1.15: jumped over 0.9
+  EXPECT_TRUE(a.IsInState("Done"));
+}
+
+TEST_F(AnimationTest, AnyStateTransitionsComeFirstAndDoNotRestartTheirOwnTarget) {
+  Load(Controller(R"("parameters": [{"name": "Hurt", "type": "bool"}, {"name": "Walk", "type": "bool"}],
+    "default": "Idle",
+    "states": [{"name": "Idle", "clip": "Loop"}, {"name": "Walk", "clip": "Loop"}, {"name": "Hurt", "clip": "Loop"}],
+    "transitions": [
+      {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Walk", "mode": "if"}]},
+      {"from": "any", "to": "Hurt", "conditions": [{"parameter": "Hurt", "mode": "if"}]}])"));
+  Animator& a = Play("C");
+  a.SetBool("Walk", true);
+  a.SetBool("Hurt", true);
+  world.Frame(0.1f);
+  EXPECT_TRUE(a.IsInState("Hurt"));
+  for (int i = 0; i < 4; ++i) world.Frame(0.1f);
+  EXPECT_NEAR(a.normalizedTime(), 0.4f, 1e-4f);  // still the same pass, not re-entered every frame
+}
+
+TEST_F(AnimationTest, TheRandomAttackVariantStaysInRangeAndReachesEveryVariant) {
+  // The shipped soldier: its attack machine re-rolls "RandomAttackID" on every entry.
+  auto r = library.LoadDirectory(BRANNOCH_DATA_DIR "/animation");
+  ASSERT_TRUE(r.ok) << r.error;
+  auto& go = world.CreateObject("Soldier");
+  for (const char* b : {"Hips", "Spine", "Chest", "Head"}) world.CreateObject(b, &go.transform());
+  auto& a = go.AddComponent<Animator>();
+  a.SetController(library.controller("Soldier"));
+  a.SetBool("Attack", true);
+  std::set<int> ids;
+  std::set<std::string> states;
+  int entries = 0;
+  std::string last;
+  float lastTime = 0;
+  for (int f = 0; f < 3000; ++f) {
+    world.Frame(1.0f / 30.0f);
+    const int id = a.GetInteger("RandomAttackID");
+    ASSERT_GE(id, 0);
+    ASSERT_LE(id, 2);
+    ids.insert(id);
+    for (const char* s : {"Attack_0", "Attack_1", "Attack_2"})
+      if (a.IsInState(s)) {
+        states.insert(s);
+        EXPECT_EQ(std::string("Attack_") + std::to_string(id), s);  // the entry follows the roll
+        if (last != s || a.normalizedTime() < lastTime) ++entries;
+        last = s;
+        lastTime = a.normalizedTime();
+      }
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_EQ(states.size(), 3u);
+  EXPECT_GT(entries, 50);
+}
+
+TEST_F(AnimationTest, SubMachineEntriesRunTheBehaviourBeforeChoosingAState) {
+  // range 1: the roll is always 0, so the entry condition "== 0" must see the fresh value, not the
+  // default of 5.
+  Load(Controller(R"("parameters": [{"name": "Id", "type": "int", "default": 5}, {"name": "Go", "type": "trigger"}],
+    "default": "Idle",
+    "states": [{"name": "Idle", "clip": "Loop"}],
+    "machines": [{"name": "M", "default": "M_Other",
+      "behaviours": [{"type": "RandomInteger", "parameter": "Id", "range": 1}],
+      "entries": [{"to": "M_Zero", "conditions": [{"parameter": "Id", "mode": "equals", "value": 0}]}],
+      "states": [{"name": "M_Zero", "clip": "Short"}, {"name": "M_Other", "clip": "Short"}]}],
+    "transitions": [{"from": "Idle", "to": "M", "conditions": [{"parameter": "Go", "mode": "if"}]}])"));
+  Animator& a = Play("C");
+  EXPECT_EQ(a.GetInteger("Id"), 5);
+  a.SetTrigger("Go");
+  world.Frame(0.1f);
+  EXPECT_TRUE(a.IsInState("M_Zero"));
+  EXPECT_EQ(a.GetInteger("Id"), 0);
+}
+
+TEST_F(AnimationTest, ParametersOfAnotherTypeOrUnknownNamesAreIgnored) {
+  Load(Controller(R"("parameters": [{"name": "Attack", "type": "trigger"}, {"name": "Speed", "type": "int"}],
+    "default": "Idle", "states": [{"name": "Idle", "clip": "Loop"}])"));
+  Animator& a = Play("C");
+  a.SetBool("Attack", true);  // machine parts have "Attack" as a trigger, units as a bool
+  a.SetFloat("Speed", 3.5f);
+  a.SetInteger("Nope", 1);
+  EXPECT_FALSE(a.GetBool("Attack"));
+  EXPECT_EQ(a.GetInteger("Speed"), 0);
+  EXPECT_FALSE(a.HasParameter(Animator::StringToHash("Nope")));
+  a.Play("Missing");
+  EXPECT_TRUE(a.IsInState("Idle"));
+}

@@ -1,0 +1,210 @@
+#include <functional>
+
+#include "PhysicsFixture.h"
+
+using namespace physics_test;
+using V = std::vector<std::string>;
+
+namespace {
+
+// A trigger "blade" at the origin and a unit "foe" standing outside it; each case acts before each
+// step and lists the enters heard per step (both sides hear each one).
+struct EnterCase {
+  const char* name;
+  std::function<void(PhysicsFixture&, GameObject& blade, GameObject& foe, int step)> act;
+  std::vector<int> enters;
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr Vec3 kInside{0.5f, 0, 0};
+constexpr Vec3 kOutside{5, 0, 0};
+
+class EnterSemantics : public PhysicsFixture, public ::testing::WithParamInterface<EnterCase> {};
+
+const EnterCase kEnterCases[] = {
+    {"BeginOnceThenStay",
+     [](auto&, auto&, GameObject& foe, int s) {
+       if (s == 0) foe.transform().SetPosition(kInside);
+     },
+     {1, 0, 0}},
+    {"LeaveAndComeBack",
+     [](auto&, auto&, GameObject& foe, int s) { foe.transform().SetPosition(s == 1 ? kOutside : kInside); },
+     {1, 0, 1}},
+    {"ThroughTheBody",
+     [](auto&, auto&, GameObject& foe, int s) {
+       if (s == 1) foe.GetComponent<Rigidbody>()->MovePosition(kInside);
+     },
+     {0, 1, 0}},
+    {"DisableAndReEnableWhileOverlapping",
+     [](auto&, auto&, GameObject& foe, int s) {
+       if (s == 0) foe.transform().SetPosition(kInside);
+       if (s == 1) foe.GetComponent<CapsuleCollider>()->SetEnabled(false);
+       if (s == 2) foe.GetComponent<CapsuleCollider>()->SetEnabled(true);
+     },
+     {1, 0, 1}},
+    {"OffAndOnBetweenTwoSteps",
+     [](auto&, auto&, GameObject& foe, int s) {
+       if (s == 0) foe.transform().SetPosition(kInside);
+       if (s == 1) {
+         foe.GetComponent<CapsuleCollider>()->SetEnabled(false);
+         foe.GetComponent<CapsuleCollider>()->SetEnabled(true);
+       }
+     },
+     {1, 1, 0}},
+    {"HiddenAncestorOfTheTrigger",
+     [](PhysicsFixture& f, GameObject& blade, GameObject& foe, int s) {
+       GameObject* arm = blade.transform().parent() ? &blade.transform().parent()->gameObject() : nullptr;
+       if (s == 0) {
+         auto& holder = f.w.CreateObject("arm");
+         blade.transform().SetParent(&holder.transform());
+         foe.transform().SetPosition(kInside);
+       }
+       if (s == 1) arm->SetActive(false);
+       if (s == 2) arm->SetActive(true);
+     },
+     {1, 0, 1}},
+    {"HiddenBodyObject",
+     [](auto&, auto&, GameObject& foe, int s) {
+       if (s == 0) foe.transform().SetPosition(kInside);
+       if (s == 1) foe.SetActive(false);
+       if (s == 3) foe.SetActive(true);
+     },
+     {1, 0, 0, 1}},
+    {"LayersThatIgnoreEachOther",
+     [](PhysicsFixture& f, GameObject& blade, GameObject& foe, int s) {
+       if (s == 0) {
+         blade.SetLayer(8);
+         foe.SetLayer(9);
+         f.phys.IgnoreLayerCollision(8, 9);
+         foe.transform().SetPosition(kInside);
+       }
+       if (s == 2) f.phys.IgnoreLayerCollision(8, 9, false);
+     },
+     {0, 0, 1}},
+    {"TriggerOfTheSameBodyIsNotAPair",
+     [](auto&, GameObject& blade, GameObject& foe, int s) {
+       if (s == 0) {
+         blade.transform().SetParent(&foe.transform());
+         foe.transform().SetPosition(kInside);
+       }
+     },
+     {0, 0}},
+    {"TriggerMovedIntoAStandingFoe",
+     [](auto&, GameObject& blade, GameObject& foe, int s) {
+       if (s == 0) foe.transform().SetPosition({3, 0, 0});
+       if (s == 2) blade.transform().SetPosition({2.8f, 1, 0});
+     },
+     {0, 0, 1}},
+};
+
+TEST_P(EnterSemantics, EntersPerStep) {
+  const EnterCase& c = GetParam();
+  GameObject& blade = Trigger("blade", {0, 1, 0});
+  GameObject& foe = Unit("foe", kOutside);
+  for (int s = 0; s < static_cast<int>(c.enters.size()); ++s) {
+    c.act(*this, blade, foe, s);
+    Step();
+    const V got = Take();
+    V want;
+    for (int k = 0; k < c.enters[s]; ++k) want.insert(want.end(), {"blade:trigger:foe", "foe:trigger:blade"});
+    EXPECT_EQ(got, want) << c.name << ", step " << s;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, EnterSemantics, ::testing::ValuesIn(kEnterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Notices = PhysicsFixture;
+
+TEST_F(Notices, ATriggerEnteringTwoBodiesInOneStepHearsBothInCreationOrder) {
+  GameObject& blade = Trigger("blade", {0, 1, 10}, 1.0f);
+  Unit("first", {0.8f, 0, 0});  // created first, lies to the right
+  Unit("second", {-0.8f, 0, 0});
+  Step();
+  EXPECT_TRUE(Take().empty());
+  blade.transform().SetPosition({0, 1, 0});
+  Step();
+  EXPECT_EQ(Take(), (V{"blade:trigger:first", "first:trigger:blade", "blade:trigger:second",
+                       "second:trigger:blade"}));
+}
+
+TEST_F(Notices, ATriggerSwitchedOffByANoticeHearsNoMoreOfThatStep) {
+  // An arrow that hides itself on its first hit, as projectiles do.
+  struct HideOnHit : Component {
+    void OnTriggerEnter(Collider&) override {
+      ++hits;
+      gameObject().SetActive(false);
+    }
+    int hits = 0;
+  };
+  auto& arrow = w.CreateObject("arrow");
+  arrow.transform().SetPosition({0, 1, 0});
+  auto& s = arrow.AddComponent<SphereCollider>();
+  s.SetTrigger(true);
+  s.SetRadius(1);
+  auto& hide = arrow.AddComponent<HideOnHit>();
+  Unit("a", {0.5f, 0, 0});
+  Unit("b", {-0.5f, 0, 3});
+  Unit("c", {-0.9f, 0, 0});
+  Step();
+  EXPECT_EQ(hide.hits, 1);
+  EXPECT_EQ(Take(), (V{"a:trigger:arrow"}));  // c never hears of the hidden arrow
+}
+
+TEST_F(Notices, CollisionEnterNeedsANonKinematicBody) {
+  struct Case {
+    bool kinematicA, kinematicB;
+    bool expect;
+  };
+  for (const Case c : {Case{false, false, true}, Case{true, false, true}, Case{true, true, false}}) {
+    std::vector<std::string> j;
+    World local;
+    auto make = [&](const char* name, float x, bool kin) -> GameObject& {
+      auto& go = local.CreateObject(name);
+      go.transform().SetPosition({x, 0, 0});
+      go.AddComponent<CapsuleCollider>();
+      go.AddComponent<Rigidbody>().SetKinematic(kin);
+      go.AddComponent<ContactLog>(&j);
+      return go;
+    };
+    make("a", 0, c.kinematicA);
+    make("b", 0.8f, c.kinematicB);
+    local.Frame(0.02f);
+    local.Frame(0.02f);
+    EXPECT_EQ(j, (c.expect ? V{"a:collision:b", "b:collision:a"} : V{})) << c.kinematicA << c.kinematicB;
+  }
+}
+
+TEST_F(Notices, CollisionTellsEachSideTheOther) {
+  GameObject& a = Unit("a", {0, 0, 0});
+  GameObject& b = Unit("b", {0.8f, 0, 0}, /*kinematic=*/true);
+  Step();
+  Take();
+  const Collision& toA = a.GetComponent<ContactLog>()->last;
+  const Collision& toB = b.GetComponent<ContactLog>()->last;
+  EXPECT_EQ(toA.gameObject, &b);
+  EXPECT_EQ(toA.rigidbody, b.GetComponent<Rigidbody>());
+  EXPECT_EQ(toA.collider, b.GetComponent<CapsuleCollider>());
+  EXPECT_EQ(toB.gameObject, &a);
+  EXPECT_NEAR(toA.normal.x, -1, 1e-4);  // from b toward a
+  EXPECT_NEAR(toB.normal.x, 1, 1e-4);
+  EXPECT_NEAR(toA.separation, -0.2f, 1e-4);
+}
+
+TEST_F(Notices, CopiesOfATemplateCollideAsThemselves) {
+  GameObject& tmpl = Unit("tmpl", {0, 0, 0});
+  tmpl.GetComponent<CapsuleCollider>()->SetRadius(0.75f);
+  tmpl.SetActive(false);
+  GameObject& copy = w.Instantiate(tmpl);
+  copy.SetActive(true);
+  copy.transform().SetPosition({0, 0, 50});
+  Trigger("blade", {1.2f, 1, 50});  // reaches the copy only with its copied radius
+  Step();
+  EXPECT_EQ(Take(), (V{"tmpl(Clone):trigger:blade", "blade:trigger:tmpl(Clone)"}));
+  EXPECT_EQ(phys.colliderCount(), 2u);
+}
+
+}  // namespace
