@@ -32,7 +32,9 @@ float SegmentBoxSqr(const Vec3& p, const Vec3& d, const Vec3& h, float& bestT) {
       if (t > 0 && t < 1) ts[n++] = t;
     }
   }
-  std::sort(ts, ts + n);
+  // Insertion sort: at most eight breaks, and GCC's -O2 bounds analysis misreads std::sort here.
+  for (int i = 1; i < n; ++i)
+    for (int j = i; j > 0 && ts[j - 1] > ts[j]; --j) std::swap(ts[j - 1], ts[j]);
   float best = INFINITY;
   bestT = 0;
   for (int k = 0; k + 1 < n; ++k) {
