@@ -4,6 +4,7 @@
 
 #include "engine/animation/AnimationEventReceiver.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/FastEuler.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
@@ -377,6 +378,14 @@ bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epo
   return true;
 }
 
+void Animator::PrefetchBones() const {
+  for (const Ref<Transform>& r : bones_)
+    if (const Transform* t = r.get()) {
+      __builtin_prefetch(&t->localRotation(), 1);
+      __builtin_prefetch(reinterpret_cast<const char*>(t) + sizeof(Transform) - 1, 1);
+    }
+}
+
 void Animator::WritePose() {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip) return;
@@ -393,7 +402,7 @@ void Animator::WritePose() {
     const Vec3 v = b.curve->Evaluate(t);
     switch (b.curve->property) {
       case CurveProperty::Rotation:
-        bone->SetLocalRotation(EulerToQuat(v));
+        bone->SetLocalRotation(FastEulerToQuat(v));
         break;
       case CurveProperty::Position:
         bone->SetLocalPosition(v);
