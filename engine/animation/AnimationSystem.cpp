@@ -36,7 +36,7 @@ void AnimationSystem::Animate(float dt) {
   const size_t n = list_.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + 8 < n && list_[i + 8]) __builtin_prefetch(list_[i + 8]);
-    if (i + 2 < n && list_[i + 2]) list_[i + 2]->PrefetchBones();
+    if (i + 4 < n && list_[i + 4]) list_[i + 4]->PrefetchBones();
     if (Animator* a = list_[i]) a->Advance(dt);
   }
   Tidy();

@@ -1,5 +1,6 @@
 #include "engine/animation/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/animation/AnimationEventReceiver.h"
@@ -396,20 +397,39 @@ void Animator::WritePose() {
   } else {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }
-  for (const CurveBinding& b : s.curves) {
-    Transform* bone = bones_[b.bone].get();
-    if (!bone) continue;
-    const Vec3 v = b.curve->Evaluate(t);
-    switch (b.curve->property) {
-      case CurveProperty::Rotation:
-        bone->SetLocalRotation(FastEulerToQuat(v));
-        break;
-      case CurveProperty::Position:
-        bone->SetLocalPosition(v);
-        break;
-      case CurveProperty::Scale:
-        bone->SetLocalScale(v);
-        break;
+  // Values first, writes second: the curves' arithmetic is independent work the processor can
+  // overlap, where interleaving it with the transform writes would serialise it behind them.
+  constexpr size_t kBatch = 16;
+  struct Sample {
+    Quat rotation;
+    Vec3 value;
+  };
+  Sample samples[kBatch];
+  const size_t n = s.curves.size();
+  for (size_t start = 0; start < n; start += kBatch) {
+    const size_t end = std::min(n, start + kBatch);
+    for (size_t i = start; i < end; ++i) {
+      const BoneCurve& c = *s.curves[i].curve;
+      Sample& out = samples[i - start];
+      out.value = c.Evaluate(t);
+      if (c.property == CurveProperty::Rotation) out.rotation = FastEulerToQuat(out.value);
+    }
+    for (size_t i = start; i < end; ++i) {
+      const CurveBinding& b = s.curves[i];
+      Transform* bone = bones_[b.bone].get();
+      if (!bone) continue;
+      const Sample& in = samples[i - start];
+      switch (b.curve->property) {
+        case CurveProperty::Rotation:
+          bone->SetLocalRotation(in.rotation);
+          break;
+        case CurveProperty::Position:
+          bone->SetLocalPosition(in.value);
+          break;
+        case CurveProperty::Scale:
+          bone->SetLocalScale(in.value);
+          break;
+      }
     }
   }
 }
