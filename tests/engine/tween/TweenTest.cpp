@@ -39,11 +39,11 @@ TEST(Ease, EveryCurveStartsAtZeroAndEndsExactlyAtOne) {
     // Continuous at both ends.
     EXPECT_NEAR(EaseValue(ease, 1e-4f), 0.0f, 2e-2f) << e;
     EXPECT_NEAR(EaseValue(ease, 1 - 1e-4f), 1.0f, 2e-2f) << e;
-    EXPECT_NEAR(EaseValue(ease, 0.5f), ease == Ease::InOutBack || ease == Ease::InOutCirc ||
-                                               ease == Ease::InOutQuad || ease == Ease::InOutCubic ||
-                                               ease == Ease::InOutSine || ease == Ease::Linear
-                                           ? 0.5f
-                                           : EaseValue(ease, 0.5f),
+    EXPECT_NEAR(EaseValue(ease, 0.5f),
+                ease == Ease::InOutBack || ease == Ease::InOutCirc || ease == Ease::InOutQuad ||
+                        ease == Ease::InOutCubic || ease == Ease::InOutSine || ease == Ease::Linear
+                    ? 0.5f
+                    : EaseValue(ease, 0.5f),
                 1e-5f)
         << e;
   }
@@ -51,8 +51,10 @@ TEST(Ease, EveryCurveStartsAtZeroAndEndsExactlyAtOne) {
     Ease ease;
     float t, value;
   };
-  const Case cases[] = {{Ease::OutCirc, 0.5f, std::sqrt(0.75f)}, {Ease::InCirc, 0.5f, 1 - std::sqrt(0.75f)},
-                        {Ease::InQuad, 0.5f, 0.25f}, {Ease::OutQuad, 0.5f, 0.75f}};
+  const Case cases[] = {{Ease::OutCirc, 0.5f, std::sqrt(0.75f)},
+                        {Ease::InCirc, 0.5f, 1 - std::sqrt(0.75f)},
+                        {Ease::InQuad, 0.5f, 0.25f},
+                        {Ease::OutQuad, 0.5f, 0.75f}};
   for (const Case& c : cases) EXPECT_NEAR(EaseValue(c.ease, c.t), c.value, 1e-6f);
   // Back curves overshoot: in-back dips below 0 first, out-back passes 1 before settling.
   EXPECT_LT(EaseValue(Ease::InBack, 0.2f), 0.0f);
@@ -99,6 +101,23 @@ TEST_F(TweenTest, APathPassesEveryWayPointEndsOnTheLastFacingAheadAndCompletesOn
   EXPECT_EQ(dragon.transform().position(), way.back());
   EXPECT_EQ(done, 1);
   EXPECT_EQ(tweens.activeTweens(), 0u);
+}
+
+TEST_F(TweenTest, VectorAndColourTweensMoveEveryChannelFromItsStartAndRestOnTheEnd) {
+  Vec3 v{1, -2, 3};
+  Vec4 c{0.1f, 0.2f, 0.3f, 1.0f};
+  const Vec3 vEnd{-1, 4, 3.5f};
+  const Vec4 cEnd{0.9f, 0.0f, 0.7f, 0.0f};
+  tweens.ToVector([&] { return v; }, [&](const Vec3& x) { v = x; }, vEnd, 1.0f);
+  tweens.ToColor([&] { return c; }, [&](const Vec4& x) { c = x; }, cEnd, 1.0f).SetEase(Ease::Linear);
+  Run(0.5f);
+  const Vec3 vMid{0, 1, 3.25f};
+  const Vec4 cMid{0.5f, 0.1f, 0.5f, 0.5f};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], vMid[i], 1e-4f) << "vector channel " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(c[i], cMid[i], 1e-4f) << "colour channel " << i;
+  Run(0.6f);
+  EXPECT_EQ(v, vEnd);
+  EXPECT_EQ(c, cEnd);
 }
 
 TEST_F(TweenTest, KillingWithoutCompletingSkipsTheCallbackAndWithCompletingJumpsToTheEnd) {
@@ -172,7 +191,9 @@ TEST_F(TweenTest, AToastFadesInHoldsAndFadesOutThroughChainedCallbacks) {
     tweens.Kill(group);
     group.alpha_ = 0;
     tweens.Fade(group, 1.0f, 0.4f).SetEase(Ease::OutCirc).OnComplete([&] {
-      tweens.Fade(group, 0.0f, 0.4f).SetDelay(1.5f).SetEase(Ease::InCirc).OnComplete([&] { toast.SetActive(false); });
+      tweens.Fade(group, 0.0f, 0.4f).SetDelay(1.5f).SetEase(Ease::InCirc).OnComplete([&] {
+        toast.SetActive(false);
+      });
     });
   };
   open();
@@ -181,7 +202,7 @@ TEST_F(TweenTest, AToastFadesInHoldsAndFadesOutThroughChainedCallbacks) {
   Run(1.4f);  // 1.84
   EXPECT_EQ(group.alpha_, 1.0f);
   EXPECT_TRUE(toast.activeSelf());
-  open();  // mid-way: the first toast's steps never run
+  open();     // mid-way: the first toast's steps never run
   Run(2.0f);  // 2.0 s into the second: fading out
   EXPECT_TRUE(toast.activeSelf());
   EXPECT_LT(group.alpha_, 1.0f);
@@ -239,7 +260,9 @@ TEST_F(TweenTest, TheReservedCapacityRunsThousandsOfTweens) {
   std::vector<float> values(2500, 0.0f);
   int done = 0;
   for (size_t i = 0; i < values.size(); ++i)
-    tweens.ToFloat([&, i] { return values[i]; }, [&, i](float v) { values[i] = v; }, static_cast<float>(i), 0.1f)
+    tweens
+        .ToFloat([&, i] { return values[i]; }, [&, i](float v) { values[i] = v; }, static_cast<float>(i),
+                 0.1f)
         .OnComplete([&] { ++done; });
   for (size_t i = 0; i < 100; ++i) tweens.NewSequence().AppendInterval(0.05f);
   EXPECT_EQ(tweens.activeTweens(), 2500u);
