@@ -387,6 +387,13 @@ void Animator::PrefetchBones() const {
     }
 }
 
+void Animator::PrefetchArrays() const {
+  constexpr size_t kLine = 64;
+  const char* b = reinterpret_cast<const char*>(bones_.data());
+  for (size_t off = 0; off < bones_.size() * sizeof(bones_[0]); off += kLine) __builtin_prefetch(b + off);
+  __builtin_prefetch(values_.data());
+}
+
 void Animator::WritePose() {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip) return;
