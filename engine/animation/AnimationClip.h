@@ -18,6 +18,7 @@ struct CurveKey {
   // otherwise it is a straight line to the next key.
   bool smooth = false;
   Vec3 tangent{0, 0, 0};  // filled by AnimationClip::Finish
+  float invSpan = 0;      // 1 / (next key's time - this one's), filled by AnimationClip::Finish
 };
 
 struct BoneCurve {
@@ -25,8 +26,28 @@ struct BoneCurve {
   CurveProperty property = CurveProperty::Rotation;
   std::vector<CurveKey> keys;  // ascending time, at least one
 
-  // Holds the first key's value before it and the last key's value after it.
-  Vec3 Evaluate(float t) const;
+  // Holds the first key's value before it and the last key's value after it. Inline: every bone
+  // of every unit calls it every frame.
+  Vec3 Evaluate(float t) const {
+    const size_t n = keys.size();
+    if (n == 0) return Vec3(0);
+    if (t <= keys[0].time || n == 1) return keys[0].value;
+    if (t >= keys[n - 1].time) return keys[n - 1].value;
+    // Clips have a handful of keys per curve; a linear walk beats a binary search here.
+    size_t i = 1;
+    while (keys[i].time < t) ++i;
+    const CurveKey& a = keys[i - 1];
+    const CurveKey& b = keys[i];
+    if (a.invSpan <= 0) return b.value;
+    const float u = (t - a.time) * a.invSpan;
+    if (!a.smooth) return a.value + (b.value - a.value) * u;
+    // Cubic Hermite with tangents scaled to the segment.
+    const float span = b.time - a.time;
+    const float u2 = u * u, u3 = u2 * u;
+    const float h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
+    const float h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
+    return a.value * h00 + a.tangent * (h10 * span) + b.value * h01 + b.tangent * (h11 * span);
+  }
 };
 
 struct ClipEvent {

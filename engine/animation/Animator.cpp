@@ -1,9 +1,11 @@
 #include "engine/animation/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/animation/AnimationEventReceiver.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/FastEuler.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
@@ -377,6 +379,21 @@ bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epo
   return true;
 }
 
+void Animator::PrefetchBones() const {
+  for (const Ref<Transform>& r : bones_)
+    if (const Transform* t = r.get()) {
+      __builtin_prefetch(&t->localRotation(), 1);
+      __builtin_prefetch(reinterpret_cast<const char*>(t) + sizeof(Transform) - 1, 1);
+    }
+}
+
+void Animator::PrefetchArrays() const {
+  constexpr size_t kLine = 64;
+  const char* b = reinterpret_cast<const char*>(bones_.data());
+  for (size_t off = 0; off < bones_.size() * sizeof(bones_[0]); off += kLine) __builtin_prefetch(b + off);
+  __builtin_prefetch(values_.data());
+}
+
 void Animator::WritePose() {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip) return;
@@ -387,20 +404,39 @@ void Animator::WritePose() {
   } else {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }
-  for (const CurveBinding& b : s.curves) {
-    Transform* bone = bones_[b.bone].get();
-    if (!bone) continue;
-    const Vec3 v = b.curve->Evaluate(t);
-    switch (b.curve->property) {
-      case CurveProperty::Rotation:
-        bone->SetLocalRotation(EulerToQuat(v));
-        break;
-      case CurveProperty::Position:
-        bone->SetLocalPosition(v);
-        break;
-      case CurveProperty::Scale:
-        bone->SetLocalScale(v);
-        break;
+  // Values first, writes second: the curves' arithmetic is independent work the processor can
+  // overlap, where interleaving it with the transform writes would serialise it behind them.
+  constexpr size_t kBatch = 16;
+  struct Sample {
+    Quat rotation;
+    Vec3 value;
+  };
+  Sample samples[kBatch];
+  const size_t n = s.curves.size();
+  for (size_t start = 0; start < n; start += kBatch) {
+    const size_t end = std::min(n, start + kBatch);
+    for (size_t i = start; i < end; ++i) {
+      const BoneCurve& c = *s.curves[i].curve;
+      Sample& out = samples[i - start];
+      out.value = c.Evaluate(t);
+      if (c.property == CurveProperty::Rotation) out.rotation = FastEulerToQuat(out.value);
+    }
+    for (size_t i = start; i < end; ++i) {
+      const CurveBinding& b = s.curves[i];
+      Transform* bone = bones_[b.bone].get();
+      if (!bone) continue;
+      const Sample& in = samples[i - start];
+      switch (b.curve->property) {
+        case CurveProperty::Rotation:
+          bone->SetLocalRotation(in.rotation);
+          break;
+        case CurveProperty::Position:
+          bone->SetLocalPosition(in.value);
+          break;
+        case CurveProperty::Scale:
+          bone->SetLocalScale(in.value);
+          break;
+      }
     }
   }
 }

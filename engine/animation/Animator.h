@@ -103,6 +103,12 @@ class Animator final : public Component {
   };
 
   void Advance(float dt);
+  // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
+  // animator's cache misses with another's arithmetic (20,000 rigs do not fit in any cache).
+  void PrefetchBones() const;
+  // The step before: the animator's own arrays (bone handles, parameter values), which PrefetchBones
+  // and the transition checks read.
+  void PrefetchArrays() const;
   void ResetParameters();
   void BindBones();
   void RestoreDefaultPose();

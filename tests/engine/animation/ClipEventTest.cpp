@@ -14,7 +14,9 @@ std::string OneState(const std::string& clip) {
     "states": [{"name": "S", "clip": "K"}]}]})";
 }
 
-int Count(const V& v, const std::string& s) { return static_cast<int>(std::count(v.begin(), v.end(), s)); }
+int Count(const V& v, const std::string& s) {
+  return static_cast<int>(std::count(v.begin(), v.end(), s));
+}
 
 }  // namespace
 
@@ -25,11 +27,12 @@ TEST_F(AnimationTest, EachEventOncePerPassOfALoopingClip) {
   Play("C");
   Run(3.0f, 0.125f);  // exactly three passes
   for (const char* e : {"start", "a", "b", "end"}) EXPECT_EQ(Count(log->names, e), 3) << e;
-  // Same again with a frame time that does not divide the clip.
+  // Same again with a frame time that does not divide the clip: ten passes over the mid-clip events
+  // (the ends are left out, as rounding decides whether the last frame reaches the wrap).
   log->names.clear();
-  Run(10.0f, 1.0f / 60.0f);
-  EXPECT_NEAR(Count(log->names, "a"), 10, 1);
-  EXPECT_EQ(std::abs(Count(log->names, "a") - Count(log->names, "b")), 0);
+  for (int f = 0; f < 600; ++f) world.Frame(1.0f / 60.0f);
+  EXPECT_EQ(Count(log->names, "a"), 10);
+  EXPECT_EQ(Count(log->names, "b"), 10);
 }
 
 TEST_F(AnimationTest, ALongFrameRaisesEveryEventItPassesInTimeOrder) {
@@ -55,7 +58,8 @@ TEST_F(AnimationTest, EventsAcrossTheWrapOfALoopingClipComeInPlayheadOrder) {
 }
 
 TEST_F(AnimationTest, AFrameSpanningSeveralLoopsRaisesTheEventInEachLoop) {
-  Load(OneState(R"({"name": "K", "length": 0.1, "loop": true, "events": [{"time": 0.05, "name": "tick", "int": 4}]})"));
+  Load(OneState(
+      R"({"name": "K", "length": 0.1, "loop": true, "events": [{"time": 0.05, "name": "tick", "int": 4}]})"));
   Play("C");
   world.Frame(0.3f);
   EXPECT_EQ(log->names, (V{"tick", "tick", "tick"}));

@@ -1,4 +1,5 @@
 #include "AnimationFixture.h"
+#include "engine/animation/FastEuler.h"
 
 using namespace engine;
 using testing_support::AnimationTest;
@@ -23,13 +24,18 @@ void ExpectNear(const Vec3& a, const Vec3& b) {
   EXPECT_NEAR(a.y, b.y, 1e-4f);
   EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
-void ExpectSameRotation(const Quat& a, const Quat& b) { EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f); }
+void ExpectSameRotation(const Quat& a, const Quat& b) {
+  EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f);
+}
 
 }  // namespace
 
 TEST(BoneCurve, KeysAreHitExactlyAndSegmentsFollowTheirMode) {
   BoneCurve c;
-  c.keys = {{0, {0, 0, 0}, false, {}}, {1, {10, 0, 0}, true, {}}, {2, {20, 0, 0}, false, {}}, {3, {0, 0, 0}, false, {}}};
+  c.keys = {{0, {0, 0, 0}, false, {}},
+            {1, {10, 0, 0}, true, {}},
+            {2, {20, 0, 0}, false, {}},
+            {3, {0, 0, 0}, false, {}}};
   AnimationClip clip;
   clip.curves = {c};
   clip.Finish();
@@ -45,6 +51,20 @@ TEST(BoneCurve, KeysAreHitExactlyAndSegmentsFollowTheirMode) {
   const float mid = k.Evaluate(1.5f).x;
   EXPECT_GT(mid, 15.0f);
   EXPECT_NEAR(mid, 0.5f * 10 + 0.5f * 20 + 0.125f * (10 - (-5)), 1e-4f);
+}
+
+TEST(FastEuler, TurnsAnglesOfEveryQuadrantAndManyTurnsLikeTheLibraryConversion) {
+  const float angles[] = {0,   1e-3f, 30,     44.9f, 45,  90,     135,  179.99f, 180,
+                          225, 270,   359.9f, 360,   405, 720.5f, 1800, 7200.25f};
+  for (float a : angles)
+    for (float sign : {1.0f, -1.0f})
+      for (const Vec3& axis : {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(1, -0.5f, 0.25f)}) {
+        const Vec3 e = axis * (a * sign);
+        const Quat fast = FastEulerToQuat(e), ref = EulerToQuat(e);
+        // Same quaternion, not merely the same rotation: the sign matters to later blending.
+        EXPECT_NEAR(glm::dot(fast, ref), 1.0f, 2e-6f) << e.x << " " << e.y << " " << e.z;
+        EXPECT_NEAR(glm::length(fast), 1.0f, 1e-6f);
+      }
 }
 
 TEST_F(AnimationTest, TheAnimatorDrivesItsBonesTransforms) {
@@ -120,7 +140,8 @@ TEST_F(AnimationTest, CullingNeverChangesWhatTheSimulationSees) {
   EXPECT_FALSE(a.culled());
   for (int i = 0; i < 10; ++i) {
     world.Frame(0.07f);
-    EXPECT_EQ(seen->transform().FindDeep("Arm")->localPosition(), hidden->transform().FindDeep("Arm")->localPosition());
+    EXPECT_EQ(seen->transform().FindDeep("Arm")->localPosition(),
+              hidden->transform().FindDeep("Arm")->localPosition());
   }
   EXPECT_EQ(seenLog->names, log->names);
   EXPECT_EQ(log->names.size(), 1u);
