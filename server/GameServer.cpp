@@ -290,9 +290,20 @@ struct GameServer::Impl : ZoneHost {
     udpSocket.close(ignored);
     housekeeping.cancel();
     acceptRetry.cancel();
+    Packet lost(PacketType::Lost);
+    lost.message = std::string(engine::net::ReasonName(DisconnectReason::Shutdown));
+    const auto lastWords = FrameDecoder::Encode(PacketCodec::Encode(lost));
     std::vector<std::shared_ptr<Session>> all;
     for (auto& [id, s] : sessions) all.push_back(s);
-    for (auto& s : all) Finish(s);
+    for (auto& s : all) {
+      // One try without blocking, and only between frames; a client that misses it sees a plain close.
+      if (!s->closing && s->writes.empty()) {
+        asio::error_code ignored;
+        s->socket.non_blocking(true, ignored);
+        s->socket.write_some(asio::buffer(lastWords), ignored);
+      }
+      Finish(s);
+    }
     io.stop();
   }
 };

@@ -108,9 +108,9 @@ TEST_F(ZoneTest, ValidationCodes) {
   };
   options.minimumVersion = "1.4";
   const Case cases[] = {
-      {false, "google", "1.4", -1}, {false, "amazon", "1.10", -1}, {false, "apple", "2", -1},
-      {false, "google", "1.3.9", 1}, {false, "nokia", "1.4", 2},   {false, "", "1.4", 2},
-      {false, "google", "one", 2},  {true, "google", "1.4", 0},    {true, "nokia", "0.1", 0},
+      {false, "google", "1.4", -1},  {false, "amazon", "1.10", -1}, {false, "apple", "2", -1},
+      {false, "google", "1.3.9", 1}, {false, "nokia", "1.4", 2},    {false, "", "1.4", 2},
+      {false, "google", "one", 2},   {true, "google", "1.4", 0},    {true, "nokia", "0.1", 0},
   };
   ConnId c = 1;
   for (const Case& k : cases) {
@@ -180,9 +180,9 @@ TEST_F(ZoneTest, RelaysPlacementsWithTheSendersNumbersOnly) {
   // Off the board, unknown kinds and missing or mistyped numbers are refused and not relayed.
   NetObject mistyped = Placement(0, 1, 0, 0);
   mistyped.PutUtfString("ROW", "0");
-  for (const NetObject& bad : {Placement(4, 1, 0, 0), Placement(0, 29, 0, 0), Placement(0, 0, 0, 0),
-                               Placement(0, 1005, 0, 0), Placement(0, 1, 5, 0), Placement(0, 1, -1, 0),
-                               Placement(0, 1, 0, 5), mistyped, NetObject()})
+  for (const NetObject& bad :
+       {Placement(4, 1, 0, 0), Placement(0, 29, 0, 0), Placement(0, 0, 0, 0), Placement(0, 1005, 0, 0),
+        Placement(0, 1, 5, 0), Placement(0, 1, -1, 0), Placement(0, 1, 0, 5), mistyped, NetObject()})
     EXPECT_FALSE(Ext(1, "CLIENT.ADD_ARMY", bad, room));
   EXPECT_FALSE(Ext(1, "CLIENT.SHUTDOWN", {}, room));
   EXPECT_TRUE(host.Take(2).empty());
@@ -304,7 +304,8 @@ TEST_F(ZoneTest, TheTestRoomCanBeJoinedByNameAndIsNeverOffered) {
   Login(2);
   EXPECT_EQ(Join(1, "TestRoom").type, PacketType::JoinOk);
   EXPECT_NE(Validate(2).second, "TestRoom");
-  EXPECT_EQ(Join(2, "TestRoom").type, PacketType::JoinOk) << "a validated client may still go to the test room";
+  EXPECT_EQ(Join(2, "TestRoom").type, PacketType::JoinOk)
+      << "a validated client may still go to the test room";
   EXPECT_EQ(zone.roomCount(), 1u) << "the offered place was given back";
 }
 

@@ -7,7 +7,9 @@
 namespace engine::net {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> out;
@@ -16,7 +18,8 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
 }
 
 // Feeds `stream` in pieces of `chunk` bytes and collects what comes out.
-std::vector<std::string> Decode(FrameDecoder& d, const std::vector<uint8_t>& stream, size_t chunk, int* oversized) {
+std::vector<std::string> Decode(FrameDecoder& d, const std::vector<uint8_t>& stream, size_t chunk,
+                                int* oversized) {
   std::vector<std::string> frames;
   std::vector<uint8_t> payload;
   for (size_t i = 0; i < stream.size(); i += chunk) {

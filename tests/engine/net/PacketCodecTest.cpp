@@ -11,7 +11,9 @@ namespace {
 
 using json = nlohmann::json;
 
-std::vector<uint8_t> Msg(const json& j) { return json::to_msgpack(j); }
+std::vector<uint8_t> Msg(const json& j) {
+  return json::to_msgpack(j);
+}
 
 Packet Ext(std::string cmd, NetObject params, int32_t room) {
   Packet p(PacketType::Extension);
@@ -128,11 +130,11 @@ std::vector<Refused> RefusedPayloads() {
       {"truncated", truncated},
       {"trailing bytes", trailing},
       // {"op": "ping", "op": "ping"}
-      {"duplicate key", {0x82, 0xA2, 'o', 'p', 0xA4, 'p', 'i', 'n', 'g', 0xA2, 'o', 'p', 0xA4, 'p', 'i', 'n', 'g'}},
+      {"duplicate key",
+       {0x82, 0xA2, 'o', 'p', 0xA4, 'p', 'i', 'n', 'g', 0xA2, 'o', 'p', 0xA4, 'p', 'i', 'n', 'g'}},
       // {"op": "login_error", "message": "\xC3\x28"}
-      {"invalid UTF-8",
-       {0x82, 0xA2, 'o', 'p', 0xAB, 'l', 'o', 'g', 'i', 'n', '_', 'e', 'r', 'r', 'o', 'r', 0xA7, 'm', 'e', 's', 's', 'a',
-        'g', 'e', 0xA2, 0xC3, 0x28}},
+      {"invalid UTF-8", {0x82, 0xA2, 'o',  'p', 0xAB, 'l', 'o', 'g', 'i', 'n', '_',  'e',  'r', 'r',
+                         'o',  'r',  0xA7, 'm', 'e',  's', 's', 'a', 'g', 'e', 0xA2, 0xC3, 0x28}},
       // a map announcing four billion entries
       {"absurd map length", {0xDF, 0xFF, 0xFF, 0xFF, 0xFF}},
       // a string announcing four gigabytes
