@@ -32,11 +32,12 @@ int main(int argc, char** argv) {
   const auto s = server.stats();
   std::fprintf(stderr,
                "brannoch-server: stopped; %llu connections (peak %llu), %llu refused, %llu cut, %llu frames "
-               "refused\n",
+               "refused, %llu datagrams, %llu UDP handshakes\n",
                static_cast<unsigned long long>(s.connectionsAccepted),
                static_cast<unsigned long long>(s.peakConnections),
                static_cast<unsigned long long>(s.connectionsRefused),
                static_cast<unsigned long long>(s.connectionsCut),
-               static_cast<unsigned long long>(s.framesRefused));
+               static_cast<unsigned long long>(s.framesRefused), static_cast<unsigned long long>(s.datagrams),
+               static_cast<unsigned long long>(s.udpHandshakes));
   return 0;
 }

@@ -94,7 +94,8 @@ struct GameServer::Impl : ZoneHost {
   std::thread thread;
   std::atomic<bool> stopping{false};
 
-  std::atomic<uint64_t> accepted{0}, refusedConns{0}, cut{0}, refusedFrames{0}, peak{0};
+  std::atomic<uint64_t> accepted{0}, refusedConns{0}, cut{0}, refusedFrames{0}, peak{0}, datagrams{0},
+      handshakes{0};
 
   double Now() const override {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -250,12 +251,15 @@ struct GameServer::Impl : ZoneHost {
     udpSocket.async_receive_from(
         asio::buffer(udpBuffer), udpFrom, [this](const asio::error_code& ec, size_t n) {
           if (stopping) return;
+          if (!ec) ++datagrams;
           if (!ec && n <= options.maxFrameBytes) {
             const auto p = PacketCodec::Decode(std::span<const uint8_t>(udpBuffer.data(), n));
             // Only a datagram with a live user's token is answered, and the answer is no larger than
             // the question, so the port cannot be used to amplify traffic at someone else.
-            if (p && p->type == PacketType::UdpHello && zone.CheckUdp(p->userId, p->token))
+            if (p && p->type == PacketType::UdpHello && zone.CheckUdp(p->userId, p->token)) {
+              ++handshakes;
               udpSocket.async_send_to(asio::buffer(udpOk), udpFrom, [](const asio::error_code&, size_t) {});
+            }
           }
           ReceiveUdp();
         });
@@ -336,6 +340,12 @@ bool GameServer::Open(std::string& error) {
   const udp::endpoint udpAt(address, m.options.udpPort);
   m.udpSocket.open(udpAt.protocol(), ec);
   if (!ec) m.udpSocket.bind(udpAt, ec);
+  // Handshakes arrive in bursts when many players look for a match at once; a small buffer drops
+  // them and each drop costs that client a retry interval. The kernel caps the size (best effort).
+  if (!ec) {
+    asio::error_code ignored;
+    m.udpSocket.set_option(asio::socket_base::receive_buffer_size(1 << 20), ignored);
+  }
   if (ec) {
     error = "cannot listen on " + m.options.address + ":" + std::to_string(m.options.udpPort) +
             " (UDP): " + ec.message();
@@ -384,6 +394,8 @@ ServerStats GameServer::stats() const {
   s.connectionsCut = impl_->cut;
   s.framesRefused = impl_->refusedFrames;
   s.peakConnections = impl_->peak;
+  s.datagrams = impl_->datagrams;
+  s.udpHandshakes = impl_->handshakes;
   return s;
 }
 

@@ -13,6 +13,8 @@ struct ServerStats {
   uint64_t connectionsCut = 0;      // for refused frames, flooding or a stuck output queue
   uint64_t framesRefused = 0;       // malformed, oversized, over the rate, or refused by the zone
   uint64_t peakConnections = 0;
+  uint64_t datagrams = 0;      // received on the UDP port
+  uint64_t udpHandshakes = 0;  // answered
 };
 
 // The game server: TCP for the protocol, UDP for the channel handshake, one I/O thread running the
