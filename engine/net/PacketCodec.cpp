@@ -177,7 +177,8 @@ bool ReadFields(PacketType type, Fields& f, Packet& p) {
       return f.String("room", p.roomName);
     case PacketType::Extension:
       if (!f.String("cmd", p.cmd) || !f.Object("params", p.params)) return false;
-      return !f.Has("room") || f.Int("room", p.roomId);
+      // Room ids are never negative; a negative one would read as a zone-level request.
+      return !f.Has("room") || (f.Int("room", p.roomId) && p.roomId >= 0);
     case PacketType::UdpHello:
       return f.Int("id", p.userId) && f.String("token", p.token);
     case PacketType::LoginOk: {

@@ -116,6 +116,7 @@ std::vector<Refused> RefusedPayloads() {
       {"op not a string", Msg({{"op", 3}})},
       {"missing field", Msg({{"op", "ext"}, {"cmd", "C"}})},
       {"string where an int belongs", with("room", "7")},
+      {"negative room id", with("room", -7)},
       {"int where a string belongs", with("cmd", 5)},
       {"unexpected field", with("extra", 1)},
       {"float entry", param(1.5)},
