@@ -317,8 +317,8 @@ TEST_F(ServerEndToEndTest, FloodingIsCutAtTheRateLimit) {
 TEST_F(ServerEndToEndTest, SilentConnectionsTimeOut) {
   server.reset();
   StartServer([](ServerOptions& o) {
-    o.loginSeconds = 0.1;
-    o.idleSeconds = 0.3;
+    o.loginSeconds = 0.5;
+    o.idleSeconds = 0.5;
   });
   RawPeer silent(server->tcpPort());
   EXPECT_EQ(silent.WaitForClose(kWait), "idle");
@@ -334,7 +334,7 @@ TEST_F(ServerEndToEndTest, SilentConnectionsTimeOut) {
   Player p(ClientOptions{.keepaliveSeconds = 0.05});
   ConnectAndLogin(p);
   PumpUntil(
-      {&p}, [] { return false; }, 0.6);
+      {&p}, [] { return false; }, 1.2);
   EXPECT_TRUE(p.client.IsConnected());
   EXPECT_TRUE(p.Of(NetEventType::ConnectionLost).empty());
 }
@@ -342,28 +342,36 @@ TEST_F(ServerEndToEndTest, SilentConnectionsTimeOut) {
 TEST_F(ServerEndToEndTest, EventsWaitForThePumpAndHandlersCanBeRemoved) {
   Player p;
   int calls = 0;
-  const auto id = p.client.AddHandler(NetEventType::Connection, [&](const NetEvent&) { ++calls; });
+  std::thread::id ranOn;
+  const auto id = p.client.AddHandler(NetEventType::Connection, [&](const NetEvent&) {
+    ++calls;
+    ranOn = std::this_thread::get_id();
+  });
   p.client.Connect("127.0.0.1", server->tcpPort());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(calls, 0) << "nothing runs off the pumping thread";
-  EXPECT_TRUE(p.client.IsConnected());
-  EXPECT_EQ(p.client.Pump(), 1u);
-  EXPECT_EQ(calls, 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+  while (!p.client.IsConnected() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(p.client.IsConnected());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(calls, 0) << "nothing is delivered without a pump";
+  ASSERT_TRUE(PumpUntil({&p}, [&] { return calls == 1; }));
+  EXPECT_EQ(ranOn, std::this_thread::get_id()) << "handlers run on the pumping thread";
   p.client.RemoveHandler(id);
   p.client.Login("", "", "Pellox");
   ASSERT_TRUE(Await(p, NetEventType::Login));
   EXPECT_EQ(calls, 1);
 
-  // A handler that disconnects stops the delivery of everything queued behind it.
+  // A handler that disconnects stops the delivery of everything queued behind it, and of everything later.
   p.client.AddHandler(NetEventType::ExtensionResponse, [&](const NetEvent&) { p.client.Disconnect(); });
   NetObject o;
   o.PutUtfString("STORE", "google");
   o.PutUtfString("VERSION", "1.0");
   p.client.SendExtension("CLIENT.VALIDATE", o);
   p.client.SendExtension("CLIENT.VALIDATE", o);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const size_t before = p.events.size();
-  p.client.Pump();
+  ASSERT_TRUE(PumpUntil({&p}, [&] { return p.events.size() > before; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(p.client.Pump(), 0u);
   EXPECT_EQ(p.events.size(), before + 1) << "only the first answer gets out";
 }
 
