@@ -39,6 +39,7 @@ void GameController::Begin() {
     (e->isPlayer ? allPlayerBots : allEnemyBots) += 1;
   }
   canPlay = true;
+  built_.dirty = true;  // units were just placed
   const bool noPlayer = allPlayerBots == 0, noEnemy = allEnemyBots == 0;
   if (noPlayer || noEnemy) {
     const BattleResult r = noPlayer && noEnemy ? BattleResult::Draw
@@ -84,6 +85,7 @@ void GameController::GameOver(BattleResult result) {
 
 void GameController::Reset() {
   canPlay = false;
+  built_.dirty = true;
   StopRoutine(kAutomaticEnd);  // the delayed end check is left to find canPlay false
   hasFlyingTroop_Player = hasFlyingTroop_Enemy = false;
   allPlayerBots = allEnemyBots = playerBotsDied = enemyBotsDied = 0;
@@ -93,7 +95,29 @@ void GameController::Reset() {
   }
 }
 
+const TargetIndex& GameController::Targets() const {
+  const engine::GameClock& clock = world().time();
+  if (built_.dirty || built_.frame != clock.frameCount() || built_.fixedTime != clock.fixedTime() ||
+      built_.registry != bots.get() || built_.size != bots->size()) {
+    targets_.Build(*bots);
+    built_ = {clock.frameCount(), clock.fixedTime(), bots.get(), bots->size(), false};
+  }
+  return targets_;
+}
+
 BotInfo* GameController::GetNearestTarget(const engine::Vec3& position, const PlayerMovement* localPm) const {
+  if (!useTargetIndex || !bots) return GetNearestTargetLinear(position, localPm);
+  return Targets().Nearest(position, localPm);
+}
+
+BotInfo* GameController::GetNearestTarget(const engine::Vec3& position, const PlayerMovement* localPm,
+                                          float distLimit) const {
+  if (!useTargetIndex || !bots) return GetNearestTargetLinear(position, localPm, distLimit);
+  return Targets().NearestBeyond(position, localPm, distLimit);
+}
+
+BotInfo* GameController::GetNearestTargetLinear(const engine::Vec3& position,
+                                                const PlayerMovement* localPm) const {
   float best = std::numeric_limits<float>::infinity();
   BotInfo* ground = nullptr;
   BotInfo* airborne = nullptr;
@@ -113,8 +137,8 @@ BotInfo* GameController::GetNearestTarget(const engine::Vec3& position, const Pl
   return ground ? ground : airborne;
 }
 
-BotInfo* GameController::GetNearestTarget(const engine::Vec3& position, const PlayerMovement* localPm,
-                                          float distLimit) const {
+BotInfo* GameController::GetNearestTargetLinear(const engine::Vec3& position, const PlayerMovement* localPm,
+                                                float distLimit) const {
   BotInfo* nearBeyond = nullptr;
   float nearBeyondDist = std::numeric_limits<float>::infinity();
   BotInfo* farWithin = nullptr;
@@ -147,6 +171,7 @@ FlyPath GameController::GetFlyPath(bool isPlayer) const {
 
 void GameController::SetFlying(bool isFlying, bool isPlayer) {
   (isPlayer ? hasFlyingTroop_Player : hasFlyingTroop_Enemy) = isFlying;
+  built_.dirty = true;
 }
 
 int GameController::GetRemainingBots(bool isPlayer) const {
@@ -173,6 +198,7 @@ void GameController::OnApplicationPause(bool paused) {
 
 void GameController::SetupLevel(std::shared_ptr<BotRegistry> registry) {
   if (registry) bots = std::move(registry);
+  built_.dirty = true;
 }
 
 void GameController::DisableBots() {

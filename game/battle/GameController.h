@@ -8,6 +8,7 @@
 #include "game/battle/BattleScreens.h"
 #include "game/battle/BattleTypes.h"
 #include "game/battle/BotRegistry.h"
+#include "game/battle/TargetIndex.h"
 
 namespace game {
 
@@ -36,6 +37,10 @@ class GameController : public engine::Component {
   // The nearest enemy strictly beyond distLimit, else the farthest within it; never an airborne one.
   BotInfo* GetNearestTarget(const engine::Vec3& position, const PlayerMovement* localPm,
                             float distLimit) const;
+  // The same two searches as plain passes over the registry: the reference the index must match.
+  BotInfo* GetNearestTargetLinear(const engine::Vec3& position, const PlayerMovement* localPm) const;
+  BotInfo* GetNearestTargetLinear(const engine::Vec3& position, const PlayerMovement* localPm,
+                                  float distLimit) const;
   FlyPath GetFlyPath(bool isPlayer) const;
   bool HasFlyingTroop(bool isPlayer) const { return isPlayer ? hasFlyingTroop_Player : hasFlyingTroop_Enemy; }
   void SetFlying(bool isFlying, bool isPlayer);
@@ -72,11 +77,24 @@ class GameController : public engine::Component {
   int enemyBotsDied = 0;
   engine::Ref<PlayerMovement> lastBotCameraOnHead;
 
+  bool useTargetIndex = true;  // off: every search is a plain pass (for comparison runs)
+
   static constexpr float kEndWait = 2.0f;
 
  private:
+  // Rebuilt at most once per step, and whenever the registry or who is in the air changes.
+  const TargetIndex& Targets() const;
   engine::Routine AutomaticEnd(BattleResult result);
   engine::Routine DelayedEndCheck();
+
+  mutable TargetIndex targets_;
+  mutable struct {
+    uint64_t frame = ~0ull;
+    float fixedTime = -1;
+    const BotRegistry* registry = nullptr;
+    size_t size = 0;
+    bool dirty = true;
+  } built_;
 };
 
 }  // namespace game

@@ -1,0 +1,223 @@
+#include "game/battle/TargetIndex.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "game/battle/BotInfo.h"
+#include "game/battle/BotRegistry.h"
+#include "game/battle/PlayerMovement.h"
+
+namespace game {
+
+namespace {
+
+using engine::Vec3;
+
+constexpr uint32_t kLeafSize = 8;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The same float operations as the linear scan's glm::distance, so distances compare identically.
+float Distance(const Vec3& a, const Vec3& b) {
+  return glm::distance(a, b);
+}
+
+// Bounds on the distance from q to any point of the box, each computed so that rounding keeps it on
+// its side of every exact point distance.
+float MinDistance(const Vec3& lo, const Vec3& hi, const Vec3& q) {
+  Vec3 g{};
+  for (int i = 0; i < 3; ++i) g[i] = q[i] < lo[i] ? lo[i] - q[i] : (q[i] > hi[i] ? q[i] - hi[i] : 0.0f);
+  return glm::length(g);
+}
+
+float MaxDistance(const Vec3& lo, const Vec3& hi, const Vec3& q) {
+  Vec3 g{};
+  for (int i = 0; i < 3; ++i) g[i] = std::max(std::abs(q[i] - lo[i]), std::abs(hi[i] - q[i]));
+  return glm::length(g);
+}
+
+// Nearer wins, ties to the entry added first; an infinite distance never wins (nor does it in the scan).
+bool Better(float d, uint32_t order, const float bestD, uint32_t bestOrder) {
+  return d < bestD || (d == bestD && order < bestOrder && d < kInf);
+}
+
+// A living unit with a behaviour that may be targeted by localPm, as the linear scan decides.
+const PlayerMovement* Candidate(const BotInfo* e, const PlayerMovement* localPm) {
+  const PlayerMovement* pm = e ? e->playerMovement.get() : nullptr;
+  if (!pm || pm->isDead || pm == localPm) return nullptr;
+  if (localPm && pm->isPlayer == localPm->isPlayer) return nullptr;
+  return pm;
+}
+
+bool Flying(const PlayerMovement* pm) {
+  return pm->currentMovementState == MovementState::START_FLYING;
+}
+
+}  // namespace
+
+void TargetIndex::Build(const BotRegistry& bots) {
+  bots_ = &bots;
+  for (Side& s : sides_) {
+    s.entries.clear();
+    s.nodes.clear();
+    s.aside.clear();
+  }
+  uint32_t order = 0;
+  for (BotInfo* e : bots) {
+    const uint32_t o = order++;
+    const PlayerMovement* pm = e ? e->playerMovement.get() : nullptr;
+    if (!pm || pm->isDead || !e->transform) continue;
+    Side& s = sides_[pm->isPlayer ? 1 : 0];
+    (Flying(pm) ? s.aside : s.entries).push_back({e->transform->position(), o, e});
+  }
+  for (Side& s : sides_)
+    if (!s.entries.empty()) BuildNode(s, 0, static_cast<uint32_t>(s.entries.size()));
+}
+
+int32_t TargetIndex::BuildNode(Side& s, uint32_t begin, uint32_t end) {
+  const int32_t id = static_cast<int32_t>(s.nodes.size());
+  s.nodes.push_back({});
+  Vec3 lo(kInf), hi(-kInf);
+  for (uint32_t i = begin; i < end; ++i) {
+    lo = glm::min(lo, s.entries[i].p);
+    hi = glm::max(hi, s.entries[i].p);
+  }
+  int32_t left = -1, right = -1;
+  if (end - begin > kLeafSize) {
+    const int axis = hi.x - lo.x >= hi.z - lo.z ? 0 : 2;
+    const uint32_t mid = begin + (end - begin) / 2;
+    std::nth_element(s.entries.begin() + begin, s.entries.begin() + mid, s.entries.begin() + end,
+                     [axis](const Entry& a, const Entry& b) {
+                       return a.p[axis] < b.p[axis] || (a.p[axis] == b.p[axis] && a.order < b.order);
+                     });
+    left = BuildNode(s, begin, mid);
+    right = BuildNode(s, mid, end);
+  }
+  Node& n = s.nodes[id];
+  n.lo = lo;
+  n.hi = hi;
+  n.begin = begin;
+  n.end = end;
+  n.left = left;
+  n.right = right;
+  return id;
+}
+
+bool TargetIndex::SidesFor(const PlayerMovement* localPm, int side) const {
+  return !localPm || localPm->isPlayer != (side == 1);
+}
+
+void TargetIndex::Nearest(const Side& s, const Vec3& q, const PlayerMovement* localPm, Best& best) const {
+  // Units that were in the air when built and have landed since count as ground here.
+  for (const Entry& e : s.aside) {
+    const PlayerMovement* pm = Candidate(e.info, localPm);
+    if (!pm || Flying(pm)) continue;
+    const float d = Distance(e.info->transform->position(), q);
+    if (Better(d, e.order, best.d, best.order)) best = {d, e.order, e.info};
+  }
+  if (s.nodes.empty()) return;
+  stack_.clear();
+  stack_.push_back(0);
+  while (!stack_.empty()) {
+    const Node& n = s.nodes[stack_.back()];
+    stack_.pop_back();
+    if (MinDistance(n.lo, n.hi, q) > best.d) continue;
+    if (n.left < 0) {
+      for (uint32_t i = n.begin; i < n.end; ++i) {
+        const Entry& e = s.entries[i];
+        const PlayerMovement* pm = Candidate(e.info, localPm);
+        if (!pm || Flying(pm)) continue;
+        const float d = Distance(e.p, q);
+        if (Better(d, e.order, best.d, best.order)) best = {d, e.order, e.info};
+      }
+      continue;
+    }
+    // Nearer child last, so it is visited first.
+    const Node& l = s.nodes[n.left];
+    const Node& r = s.nodes[n.right];
+    const bool leftFirst = MinDistance(l.lo, l.hi, q) <= MinDistance(r.lo, r.hi, q);
+    stack_.push_back(leftFirst ? n.right : n.left);
+    stack_.push_back(leftFirst ? n.left : n.right);
+  }
+}
+
+void TargetIndex::Beyond(const Side& s, const Vec3& q, const PlayerMovement* localPm, float limit,
+                         Best& best) const {
+  auto consider = [&](const Entry& e, const Vec3& p) {
+    const PlayerMovement* pm = Candidate(e.info, localPm);
+    if (!pm || Flying(pm)) return;
+    const float d = Distance(p, q);
+    if (d > limit && Better(d, e.order, best.d, best.order)) best = {d, e.order, e.info};
+  };
+  for (const Entry& e : s.aside) consider(e, e.info->transform->position());
+  if (s.nodes.empty()) return;
+  stack_.clear();
+  stack_.push_back(0);
+  while (!stack_.empty()) {
+    const Node& n = s.nodes[stack_.back()];
+    stack_.pop_back();
+    if (MaxDistance(n.lo, n.hi, q) <= limit || MinDistance(n.lo, n.hi, q) > best.d) continue;
+    if (n.left < 0) {
+      for (uint32_t i = n.begin; i < n.end; ++i) consider(s.entries[i], s.entries[i].p);
+      continue;
+    }
+    stack_.push_back(n.right);
+    stack_.push_back(n.left);
+  }
+}
+
+void TargetIndex::FarWithin(const Side& s, const Vec3& q, const PlayerMovement* localPm, float limit,
+                            Best& best) const {
+  // Farthest first: a larger distance wins, ties to the entry added first.
+  auto consider = [&](const Entry& e, const Vec3& p) {
+    const PlayerMovement* pm = Candidate(e.info, localPm);
+    if (!pm || Flying(pm)) return;
+    const float d = Distance(p, q);
+    if (d <= limit && (d > best.d || (d == best.d && e.order < best.order))) best = {d, e.order, e.info};
+  };
+  for (const Entry& e : s.aside) consider(e, e.info->transform->position());
+  if (s.nodes.empty()) return;
+  stack_.clear();
+  stack_.push_back(0);
+  while (!stack_.empty()) {
+    const Node& n = s.nodes[stack_.back()];
+    stack_.pop_back();
+    if (MinDistance(n.lo, n.hi, q) > limit || MaxDistance(n.lo, n.hi, q) < best.d) continue;
+    if (n.left < 0) {
+      for (uint32_t i = n.begin; i < n.end; ++i) consider(s.entries[i], s.entries[i].p);
+      continue;
+    }
+    stack_.push_back(n.right);
+    stack_.push_back(n.left);
+  }
+}
+
+BotInfo* TargetIndex::Nearest(const Vec3& position, const PlayerMovement* localPm) const {
+  if (!bots_) return nullptr;
+  Best best{kInf, std::numeric_limits<uint32_t>::max()};
+  for (int side = 0; side < 2; ++side)
+    if (SidesFor(localPm, side)) Nearest(sides_[side], position, localPm, best);
+  if (best.info) return best.info;
+  // No ground enemy left: the last airborne one in registry order, as the scan finds it. Rare (the end
+  // of a battle), so a plain pass is fine and sees every take-off since the build.
+  BotInfo* airborne = nullptr;
+  for (BotInfo* e : *bots_) {
+    const PlayerMovement* pm = Candidate(e, localPm);
+    if (pm && Flying(pm) && Distance(e->transform->position(), position) < kInf) airborne = e;
+  }
+  return airborne;
+}
+
+BotInfo* TargetIndex::NearestBeyond(const Vec3& position, const PlayerMovement* localPm,
+                                    float distLimit) const {
+  if (!bots_) return nullptr;
+  Best beyond{kInf, std::numeric_limits<uint32_t>::max()};
+  for (int side = 0; side < 2; ++side)
+    if (SidesFor(localPm, side)) Beyond(sides_[side], position, localPm, distLimit, beyond);
+  if (beyond.info) return beyond.info;
+  Best within{-1.0f, std::numeric_limits<uint32_t>::max()};
+  for (int side = 0; side < 2; ++side)
+    if (SidesFor(localPm, side)) FarWithin(sides_[side], position, localPm, distLimit, within);
+  return within.info;
+}
+
+}  // namespace game

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace game {
+
+class BotInfo;
+class BotRegistry;
+class PlayerMovement;
+
+// The controller's target searches through a k-d tree per side, giving exactly what the linear scans
+// over the registry give (same distances, ties to the entry added first). Built from the units'
+// positions at one moment; deaths, take-offs and landings after that are seen at query time, so only
+// ground units' movement needs a rebuild (the controller rebuilds once per step).
+class TargetIndex {
+ public:
+  void Build(const BotRegistry& bots);
+
+  // Nearest living ground enemy of localPm (of anyone when null); with none, the last airborne one
+  // in registry order; else null.
+  BotInfo* Nearest(const engine::Vec3& position, const PlayerMovement* localPm) const;
+  // Nearest living ground enemy strictly beyond distLimit, else the farthest within it, else null.
+  BotInfo* NearestBeyond(const engine::Vec3& position, const PlayerMovement* localPm, float distLimit) const;
+
+ private:
+  struct Entry {
+    engine::Vec3 p;
+    uint32_t order;  // place in the registry
+    BotInfo* info;
+  };
+  struct Node {
+    engine::Vec3 lo, hi;
+    uint32_t begin, end;  // entries covered
+    int32_t left = -1, right = -1;
+  };
+  struct Side {
+    std::vector<Entry> entries;
+    std::vector<Node> nodes;
+    std::vector<Entry> aside;  // airborne when built: not in the tree, checked one by one
+  };
+  struct Best {
+    float d;
+    uint32_t order;
+    BotInfo* info = nullptr;
+  };
+
+  int32_t BuildNode(Side& s, uint32_t begin, uint32_t end);
+  void Nearest(const Side& s, const engine::Vec3& q, const PlayerMovement* localPm, Best& best) const;
+  void Beyond(const Side& s, const engine::Vec3& q, const PlayerMovement* localPm, float limit,
+              Best& best) const;
+  void FarWithin(const Side& s, const engine::Vec3& q, const PlayerMovement* localPm, float limit,
+                 Best& best) const;
+  bool SidesFor(const PlayerMovement* localPm, int side) const;
+
+  const BotRegistry* bots_ = nullptr;
+  Side sides_[2];  // [0] enemy side units, [1] player side units
+  mutable std::vector<int32_t> stack_;
+};
+
+}  // namespace game

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/game/battle/BattleFixture.h"
+
+namespace game::test {
+namespace {
+
+// Random registries (dead units, flyers, ties on a coarse lattice, one side sometimes empty), asked
+// from random places by random askers: the index must give exactly what the plain passes give.
+TEST(TargetIndex, MatchesThePlainPassesOnRandomRegistries) {
+  std::mt19937 rng(20261223);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int compared = 0, nonNull = 0;
+  for (int round = 0; round < 60; ++round) {
+    BattleFixture f;
+    const int n = uni(0, 120);
+    const int emptySide = uni(0, 3);              // 0: none, 1: players, 2: enemies, 3: none
+    const float cell = round % 2 ? 1.0f : 0.37f;  // whole lattice steps give many exact ties
+    std::vector<PlayerMovement*> units;
+    for (int i = 0; i < n; ++i) {
+      bool isPlayer = uni(0, 1) == 1;
+      if (emptySide == 1) isPlayer = false;
+      if (emptySide == 2) isPlayer = true;
+      const engine::Vec3 p{float(uni(-30, 30)) * cell, 0, float(uni(-30, 30)) * cell};
+      units.push_back(&f.Unit(std::string("u").append(std::to_string(i)), isPlayer, p, 0,
+                              [](PlayerMovement& pm) { pm.stay = true; }));
+    }
+    for (PlayerMovement* pm : units) {
+      const int r = uni(0, 9);
+      if (r == 0) pm->isDead = true;
+      if (r == 1) pm->currentMovementState = MovementState::START_FLYING;
+    }
+    auto compare = [&](const char* when) {
+      for (int q = 0; q < 40; ++q) {
+        const engine::Vec3 at{float(uni(-40, 40)) * cell, 0, float(uni(-40, 40)) * cell};
+        const PlayerMovement* asker = units.empty() || uni(0, 5) == 0 ? nullptr : units[uni(0, n - 1)];
+        const float limit = float(uni(0, 30)) * cell;
+        BotInfo* lin = f.gc->GetNearestTargetLinear(at, asker);
+        ASSERT_EQ(f.gc->GetNearestTarget(at, asker), lin) << when << " round " << round << " query " << q;
+        ASSERT_EQ(f.gc->GetNearestTarget(at, asker, limit), f.gc->GetNearestTargetLinear(at, asker, limit))
+            << when << " round " << round << " query " << q << " limit " << limit;
+        ++compared;
+        nonNull += lin != nullptr;
+      }
+    };
+    compare("built");
+    // Within the same step: deaths, take-offs and landings the index must see without a rebuild.
+    for (PlayerMovement* pm : units) {
+      const int r = uni(0, 14);
+      if (r == 0) pm->isDead = true;
+      if (r == 1) pm->currentMovementState = MovementState::START_FLYING;
+      if (r == 2 && pm->currentMovementState == MovementState::START_FLYING)
+        pm->currentMovementState = MovementState::IDLE;
+    }
+    compare("after changes");
+  }
+  EXPECT_GT(nonNull, compared / 2) << "the cases must mostly find someone";
+}
+
+TEST(TargetIndex, AFarArmyIsFound) {
+  BattleFixture f;
+  for (int i = 0; i < 50; ++i)
+    f.Unit(std::string("p").append(std::to_string(i)), true, {float(i % 10), 0, float(i / 10)});
+  f.Unit("far", false, {0, 0, 5000});
+  EXPECT_EQ(f.gc->GetNearestTarget({0, 0, 0}, f.Info("p0")->playerMovement.get()), f.Info("far"));
+}
+
+}  // namespace
+}  // namespace game::test
