@@ -7,9 +7,12 @@ namespace engine {
 struct PlatformEvent {
   enum class Kind { FocusLost, FocusGained, Quit, PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
   Kind kind;
-  int pointerId = 0;   // finger id; 0 for the mouse
+  int pointerId = 0;    // finger id; 0 for the mouse
   Vec2 position{0, 0};  // screen pixels, origin bottom-left
-  int key = 0;
+  int key = 0;          // a character for printable keys ('p', ' '), else one of the codes below
+  int button = 0;       // pointer button: 0 left (or a finger), 1 right, 2 middle
+
+  static constexpr int kKeyEscape = 27;
 };
 
 }  // namespace engine

@@ -45,14 +45,22 @@ void Image::FlipVertically() {
   }
 }
 
-bool Image::WritePng(const std::string& path, std::string* error) const {
+bool Image::WritePng(const std::string& path, std::string* error, bool withAlpha) const {
   auto fail = [&](const std::string& why) {
     if (error) *error = path + ": " + why;
     return false;
   };
   if (empty()) return fail("cannot write an empty picture");
 #if BRANNOCH_HAVE_STB_WRITE
-  if (!stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4))
+  if (withAlpha) {
+    if (!stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4))
+      return fail("could not write the PNG file");
+    return true;
+  }
+  std::vector<uint8_t> rgb(static_cast<size_t>(width_) * height_ * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width_) * height_; i < n; ++i)
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = pixels_[i * 4 + c];
+  if (!stbi_write_png(path.c_str(), width_, height_, 3, rgb.data(), width_ * 3))
     return fail("could not write the PNG file");
   return true;
 #else

@@ -28,7 +28,8 @@ class Image {
   void FlipVertically();
 
   // Writes a PNG file. On failure returns false and sets `error` to a message naming the file.
-  bool WritePng(const std::string& path, std::string* error = nullptr) const;
+  // Without alpha, the file holds 8-bit RGB only.
+  bool WritePng(const std::string& path, std::string* error = nullptr, bool withAlpha = true) const;
 
  private:
   int width_ = 0;
