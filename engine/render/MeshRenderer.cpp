@@ -25,7 +25,7 @@ Bounds MeshRenderer::bounds() const {
   const glm::mat3 r = glm::mat3_cast(t.rotation());
   Vec3 e(0);
   for (int i = 0; i < 3; ++i) e += glm::abs(r[i]) * local[i];
-  return {t.position(), e};
+  return {t.position() - e, t.position() + e};
 }
 
 }  // namespace engine

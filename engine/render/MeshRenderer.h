@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
-#include "engine/render/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/render/Color.h"
 #include "engine/render/RenderRegistry.h"
 #include "engine/render/Shape.h"

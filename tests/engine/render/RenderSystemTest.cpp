@@ -246,8 +246,8 @@ TEST_F(RenderSystemTest, BoundsCoverTheTurnedShape) {
   m.transform().SetLocalScale({1, 2, 1});
   m.transform().SetEulerAngles({0, 0, 90});  // lying along x
   const Bounds b = m.bounds();
-  EXPECT_NEAR(b.extents.x, 2, 1e-4f);
-  EXPECT_NEAR(b.extents.y, 0.5f, 1e-4f);
+  EXPECT_NEAR(b.extents().x, 2, 1e-4f);
+  EXPECT_NEAR(b.extents().y, 0.5f, 1e-4f);
   EXPECT_TRUE(b.Contains({3.9f, 1, 3}));
   EXPECT_FALSE(b.Contains({2, 1.6f, 3}));
 }

@@ -61,10 +61,10 @@ TEST(Environments, BattlefieldGroundCoversTheWholeField) {
     engine::Transform* ground = root.transform().Find("Ground");
     ASSERT_NE(ground, nullptr) << scene;
     const engine::Bounds b = ground->gameObject().GetComponent<engine::MeshRenderer>()->bounds();
-    EXPECT_LE(b.min().x, -60) << scene;
-    EXPECT_GE(b.max().x, 60) << scene;
-    EXPECT_LE(b.min().z, -60) << scene;
-    EXPECT_GE(b.max().z, 60) << scene;
+    EXPECT_LE(b.min.x, -60) << scene;
+    EXPECT_GE(b.max.x, 60) << scene;
+    EXPECT_LE(b.min.z, -60) << scene;
+    EXPECT_GE(b.max.z, 60) << scene;
   }
 }
 
