@@ -15,6 +15,7 @@
 #include "game/battle/Bullet_Cannon.h"
 #include "game/battle/Bullet_Explosion.h"
 #include "game/battle/Particles_Manager.h"
+#include "game/battle/WeaponMelee.h"
 #include "game/battle/WeaponRanged.h"
 #include "tests/game/battle/BattleFixture.h"
 
@@ -525,6 +526,38 @@ TEST(ShotEvents, ACrewSetsItsMachineOffAndTheMachineFiresAlongItsBarrel) {
   EXPECT_LT(HeadingGap(out[0]->transform().forward(), crew.specialBot_Cannon.transform->forward()), 0.01f)
       << "straight along the barrel, not aimed";
 }
+
+// ---------------------------------------------------------------- giant dust
+
+struct DustCase {
+  int id;
+  bool dust;
+};
+
+class GroundDust : public ::testing::TestWithParam<DustCase> {};
+
+TEST_P(GroundDust, AGiantsGroundHitRaisesDustUnderItsFistAtHeightZero) {
+  BattleFixture f;
+  f.RangedScene();
+  PlayerMovement& giant =
+      f.Spawn(FixtureKind::Giant, "giant", true, {3, 0, 4}, 0, [](PlayerMovement& pm) { pm.stay = true; });
+  f.Frames(1);
+  giant.AnimationEvent_HitGround(GetParam().id);
+  const auto& bank =
+      f.world.FindWithTag(tags::kParticlesManager)->GetComponent<Particles_Manager>()->GiantParticlesValues;
+  EXPECT_EQ(bank[0].thisParticle->isPlaying(), GetParam().dust);
+  if (GetParam().dust) {
+    Vec3 fist = giant.weaponMelee->transform().position();
+    fist.y = 0;
+    EXPECT_EQ(bank[0].thisTransform->position(), fist);
+  }
+}
+
+// Id 2 is the first fist; id 1 the second, which the fixture giant lacks; other ids raise nothing.
+INSTANTIATE_TEST_SUITE_P(Effects, GroundDust,
+                         ::testing::Values(DustCase{2, true}, DustCase{1, false}, DustCase{0, false},
+                                           DustCase{3, false}),
+                         [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
 }  // namespace game::test
