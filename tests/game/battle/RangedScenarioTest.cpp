@@ -154,6 +154,45 @@ TEST(RangedBattle, AnIceDragonShootsDownAlongItsHeadingInFlightAndHits) {
   EXPECT_GE(hitsInFlight, 2);
 }
 
+struct TroopCase {
+  FixtureKind kind;
+  const char* name;
+};
+
+class EveryTroop : public ::testing::TestWithParam<TroopCase> {};
+
+// Each ranged troop, left to its own decisions, turns its attack animation into shots that hit a
+// still enemy near and far within its reach.
+TEST_P(EveryTroop, ShootsAndHitsFromWithinItsReach) {
+  for (float d : {7.0f, 11.0f}) {
+    BattleFixture f;
+    f.Spawn(GetParam().kind, "me", true, {0, 0, 0}, 20);
+    PlayerMovement& e = f.Spawn(FixtureKind::FootSoldier, "e", false, {0, 0, d}, 180, [](PlayerMovement& pm) {
+      Still(pm);
+      pm.health = 100000;
+    });
+    f.Begin();
+    f.Run(4.0f);
+    EXPECT_GT(e.health - e.m_health, 0) << "at " << d;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RangedBattle, EveryTroop,
+                         ::testing::Values(TroopCase{FixtureKind::Archer, "Archer"},
+                                           TroopCase{FixtureKind::Crossbowman, "Crossbowman"},
+                                           TroopCase{FixtureKind::PistolShooter, "PistolShooter"},
+                                           TroopCase{FixtureKind::Rifleman, "Rifleman"},
+                                           TroopCase{FixtureKind::CannonCrew, "CannonCrew"},
+                                           TroopCase{FixtureKind::CatapultCrew, "CatapultCrew"},
+                                           TroopCase{FixtureKind::BallistaCrew, "BallistaCrew"},
+                                           TroopCase{FixtureKind::MountedArcher, "MountedArcher"},
+                                           TroopCase{FixtureKind::Mage, "Mage"},
+                                           TroopCase{FixtureKind::Ninja, "Ninja"},
+                                           TroopCase{FixtureKind::AxeThrower, "AxeThrower"},
+                                           TroopCase{FixtureKind::Grenadier, "Grenadier"},
+                                           TroopCase{FixtureKind::IceDragon, "IceDragon"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Same seed and set-up, same battle, with arrows, shields, a cannon and riders in it. A change to the
 // stored value means the simulation changed; update it only when that is meant.
 TEST(RangedBattle, SameSeedSameBattle) {
