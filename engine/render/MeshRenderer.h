@@ -17,6 +17,9 @@ class MeshRenderer final : public Component {
 
   Shape shape = Shape::Box;
   Color color = kWhite;
+  // Offset of the material's main texture ("_MainTex"), for scrolling surfaces. The built-in shapes
+  // are drawn in flat colour, so nothing reads it yet.
+  Vec2 mainTextureOffset{0, 0};
 
   void OnEnable() override;
   void OnDisable() override;

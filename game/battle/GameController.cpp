@@ -5,8 +5,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "game/audio/AudioBattleManager.h"
+#include "game/battle/BasicPoolManager.h"
 #include "game/battle/BotInfo.h"
 #include "game/battle/PlayerMovement.h"
+#include "game/battle/WeaponRanged.h"
 
 namespace game {
 
@@ -29,6 +31,13 @@ void GameController::Awake() {
   if (!audioBattleManager)
     if (engine::GameObject* go = world().FindWithTag(tags::kAudioBattleManager))
       audioBattleManager = go->GetComponent<AudioBattleManager>();
+  auto pool = [this](const char* tag) -> BattlePool* {
+    engine::GameObject* go = world().FindWithTag(tag);
+    return go ? go->GetComponent<BasicPoolManager>() : nullptr;
+  };
+  if (!poolManager_ArrowBow) poolManager_ArrowBow = pool(WeaponRanged::PoolTag(RangedWeaponType::BOW));
+  if (!poolManager_ArrowCrossbow)
+    poolManager_ArrowCrossbow = pool(WeaponRanged::PoolTag(RangedWeaponType::CROSSBOW));
 }
 
 void GameController::Begin() {

@@ -17,6 +17,7 @@
 #include "game/battle/DragonBreath.h"
 #include "game/battle/FlyAnimation.h"
 #include "game/battle/GameController.h"
+#include "game/battle/Particles_Manager.h"
 #include "game/battle/WeaponBomb.h"
 #include "game/battle/WeaponMelee.h"
 #include "game/battle/WeaponRanged.h"
@@ -75,6 +76,8 @@ void PlayerMovement::Awake() {
   if (auto* go = w.FindWithTag(tags::kGameController)) gameController = go->GetComponent<GameController>();
   if (auto* go = w.FindWithTag(tags::kAudioBattleManager))
     audioBattleManager = go->GetComponent<AudioBattleManager>();
+  if (auto* go = w.FindWithTag(tags::kParticlesManager))
+    particles_Manager = go->GetComponent<Particles_Manager>();
   if (auto* go = w.FindWithTag(tags::kUiManager)) uimanager = go->GetComponent<BattleScreens>();
   if (!uimanager && gameController) uimanager = gameController->ui_Manager;
 
@@ -708,8 +711,12 @@ void PlayerMovement::AnimationsCompleted() {
 
 void PlayerMovement::AnimationEvent_HitGround(int id) {
   if (specialBotType != SpecialBotType::GIANT) return;
-  // Ground dust goes through the effect banks with the particle work; the sound is here.
-  (void)id;
+  WeaponMelee* fist = id == 2 ? weaponMelee.get() : id == 1 ? weaponMelee2.get() : nullptr;
+  if (fist && particles_Manager) {
+    Vec3 at = fist->transform().position();
+    at.y = 0.0f;
+    particles_Manager->PlayGiantParticle(at);
+  }
   const float now = Now();
   if (now - lastTime_HittedTarget >= timeBetween_HittedTarget) {
     lastTime_HittedTarget = now;

@@ -8,10 +8,13 @@
 #include "engine/core/World.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/audio/AudioBattleManager.h"
+#include "game/battle/BasicPoolManager.h"
 #include "game/battle/BotInfo.h"
 #include "game/battle/GameController.h"
 #include "game/battle/HeadlessBattleScreens.h"
 #include "game/battle/PlayerMovement.h"
+#include "game/battle/WeaponRanged.h"
 #include "tests/fixtures/FixtureUnits.h"
 
 namespace game::test {
@@ -21,6 +24,7 @@ struct BattleFixture {
   HeadlessBattleScreens screens;
   GameController* gc = nullptr;
   std::deque<BotInfo> infos;  // stable addresses, as the level manager keeps them
+  bool rangedScene = false;   // pools, effect banks and voices, made with the first ranged troop
 
   BattleFixture() {
     auto& go = world.CreateObject("GameController");
@@ -48,6 +52,7 @@ struct BattleFixture {
   // A fixture troop, registered and shown like a spawned one.
   PlayerMovement& Spawn(fixtures::FixtureKind kind, const std::string& name, bool isPlayer, engine::Vec3 pos,
                         float yaw = 0.0f, const std::function<void(PlayerMovement&)>& shape = {}) {
+    if (fixtures::IsRanged(kind)) RangedScene();
     return Register(fixtures::BuildFixtureUnit(world, kind, name), isPlayer, pos, yaw, shape);
   }
 
@@ -63,10 +68,25 @@ struct BattleFixture {
     return *go.GetComponent<PlayerMovement>();
   }
 
+  // The pools, effect banks and voices ranged troops need; made once, before the first of them.
+  void RangedScene(int startNumber = 4) {
+    if (rangedScene) return;
+    rangedScene = true;
+    fixtures::BuildRangedScene(world, startNumber);
+    gc->poolManager_ArrowBow = Pool(RangedWeaponType::BOW);
+    gc->poolManager_ArrowCrossbow = Pool(RangedWeaponType::CROSSBOW);
+    if (engine::GameObject* go = world.FindWithTag(tags::kAudioBattleManager))
+      gc->audioBattleManager = go->GetComponent<AudioBattleManager>();
+  }
+
   void Begin() { gc->Begin(); }
   void Run(float seconds) { engine::HeadlessDriver(world, 0.02f).RunFor(seconds); }
   void Frames(int n) { engine::HeadlessDriver(world, 0.02f).Step(n); }
   BotInfo* Info(const std::string& name) { return gc->bots->Find(name); }
+  BasicPoolManager* Pool(RangedWeaponType t) {
+    engine::GameObject* go = world.FindWithTag(WeaponRanged::PoolTag(t));
+    return go ? go->GetComponent<BasicPoolManager>() : nullptr;
+  }
 };
 
 }  // namespace game::test

@@ -9,6 +9,7 @@
 #include "engine/core/HeadlessDriver.h"
 #include "game/battle/WeaponBomb.h"
 #include "tests/game/battle/BattleFixture.h"
+#include "tests/game/battle/BattleOutcome.h"
 
 namespace game::test {
 namespace {
@@ -35,47 +36,6 @@ void Armies(BattleFixture& f, Side player, Side enemy) {
   for (int i = 0; i < 20; ++i)
     f.Spawn(enemy.kind, std::string("e").append(std::to_string(i)), false,
             {float(i % 5) * 2.5f - 5.0f, 0, 12.0f + float(i / 5) * 2.5f}, 180, shape(enemy));
-}
-
-struct Outcome {
-  bool ended = false;
-  BattleResult result = BattleResult::Draw;
-  float lastDeath = -1, end = -1;
-  std::vector<std::string> deaths;  // in the order they fell
-  uint64_t hash = 1469598103934665603ull;
-};
-
-void Mix(uint64_t& h, uint64_t v) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xff)) * 1099511628211ull;
-}
-
-// Runs frame by frame until the screens hear the result, noting every death as it happens.
-Outcome Fight(BattleFixture& f, float limitSeconds = 120) {
-  Outcome o;
-  f.Begin();
-  engine::HeadlessDriver d(f.world, 0.02f);
-  std::vector<bool> dead(f.infos.size(), false);
-  while (!f.screens.result && f.world.time().time() < limitSeconds) {
-    d.Step();
-    for (size_t i = 0; i < f.infos.size(); ++i)
-      if (!dead[i] && f.infos[i].playerMovement->isDead) {
-        dead[i] = true;
-        o.deaths.push_back(f.infos[i].gameObject->name());
-        o.lastDeath = f.world.time().time();
-      }
-  }
-  o.ended = f.screens.result.has_value();
-  if (!o.ended) return o;
-  o.result = *f.screens.result;
-  o.end = f.world.time().time();
-  Mix(o.hash, uint64_t(o.result));
-  for (const std::string& n : o.deaths)
-    for (char c : n) Mix(o.hash, uint64_t(uint8_t(c)));
-  for (const BotInfo& info : f.infos) {
-    const engine::Vec3 p = info.transform->position();
-    for (float c : {p.x, p.y, p.z}) Mix(o.hash, uint64_t(int64_t(std::lround(c * 1000.0f))));
-  }
-  return o;
 }
 
 struct ScenarioCase {
