@@ -33,6 +33,7 @@ constexpr float kSpeed = 0.1f;  // per step, as unit speeds are
 constexpr float kRadius = 0.5f, kHeight = 2.0f;
 const Vec3 kWeaponSize{0.3f, 0.3f, 1.2f};
 const Vec3 kWeaponOffset{0, 1.0f, 1.0f};
+constexpr int kWeaponLayer = 8;
 
 // The thread's own CPU time: on a shared machine other processes on the same core would
 // otherwise be counted as ours.
@@ -102,6 +103,7 @@ void BM_Ours(benchmark::State& state) {
   Steering steer(n);
   World w;
   PhysicsWorld& phys = w.GetSystem<PhysicsWorld>();
+  phys.IgnoreLayerCollision(kWeaponLayer, kWeaponLayer);  // weapons meet bodies, not each other
   std::vector<Rigidbody*> bodies;
   for (int i = 0; i < n; ++i) {
     auto& unit = w.CreateObject("unit");
@@ -112,6 +114,7 @@ void BM_Ours(benchmark::State& state) {
     cap.SetCenter({0, kHeight / 2, 0});
     bodies.push_back(&unit.AddComponent<Rigidbody>());
     auto& weapon = w.CreateObject("weapon", &unit.transform());
+    weapon.SetLayer(kWeaponLayer);
     weapon.transform().SetLocalPosition(kWeaponOffset);
     auto& box = weapon.AddComponent<BoxCollider>();
     box.SetSize(kWeaponSize);
@@ -218,7 +221,8 @@ void BM_Bullet(benchmark::State& state) {
         pair->m_algorithm->getAllContactManifolds(manifolds);
         for (int m = 0; m < manifolds.size(); ++m) {
           const btPersistentManifold* man = manifolds[m];
-          const btCollisionObject* other = man->getBody0() == ghosts[i].get() ? man->getBody1() : man->getBody0();
+          const btCollisionObject* other =
+              man->getBody0() == ghosts[i].get() ? man->getBody1() : man->getBody0();
           for (int c = 0; c < man->getNumContacts(); ++c)
             if (man->getContactPoint(c).getDistance() <= 0) {
               current.push_back(other);
@@ -271,8 +275,8 @@ int main(int argc, char** argv) {
   for (const auto& [n, r] : g_results) {
     if (r.ours <= 0) continue;
     if (r.bullet > 0) {
-      std::printf("collision N=%d ours_ms_per_step=%.3f bullet_ms_per_step=%.3f ratio=%.1f\n", n, r.ours, r.bullet,
-                  r.bullet / r.ours);
+      std::printf("collision N=%d ours_ms_per_step=%.3f bullet_ms_per_step=%.3f ratio=%.1f\n", n, r.ours,
+                  r.bullet, r.bullet / r.ours);
     } else {
       std::printf("collision N=%d ours_ms_per_step=%.3f\n", n, r.ours);
     }

@@ -53,7 +53,7 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   // The shape placed by the object's current world placement.
-  physics_detail::WorldShape ComputeWorldShape() const;
+  physics_detail::WorldShape ComputeWorldShape(const Transform& tf) const;
 
   ColliderShape shape_;
   bool isTrigger_ = false;

@@ -25,7 +25,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
 
 PhysicsWorld::~PhysicsWorld() {
   for (size_t i = 0; i < proxies_.size(); ++i)
-    if (proxies_[i].uid) cold_[i].collider->physics_ = nullptr;
+    if (proxies_[i].item.uid) cold_[i].collider->physics_ = nullptr;
   for (Body& b : bodies_)
     if (b.rb) b.rb->physics_ = nullptr;
 }
@@ -64,7 +64,6 @@ void PhysicsWorld::AddCollider(Collider& c) {
     slot = static_cast<uint32_t>(proxies_.size());
     proxies_.push_back({});
     cold_.push_back({});
-    shapes_.emplace_back();
     stamps_.push_back(0);
   }
   if (nextUid_ == 0) nextUid_ = 1;
@@ -72,8 +71,9 @@ void PhysicsWorld::AddCollider(Collider& c) {
   cold_[slot] = {&c, &go, &go.transform(), go.transform().parent(), 0, c.creationOrder()};
   Proxy& p = proxies_[slot];
   p = {};
-  p.uid = nextUid_++;
-  p.body = FindBody(go);
+  p.item.uid = nextUid_++;
+  p.item.body = FindBody(go);
+  p.item.slot = slot;
   c.physics_ = this;
   c.slot_ = slot;
   Sync(slot, true);
@@ -84,7 +84,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
   if (c.physics_ != this) return;
-  proxies_[c.slot_].uid = 0;
+  proxies_[c.slot_].item.uid = 0;
   cold_[c.slot_].collider = nullptr;
   freeProxies_.push_back(c.slot_);
   c.physics_ = nullptr;
@@ -157,7 +157,7 @@ void PhysicsWorld::Reattach(GameObject& go, int32_t body, bool isRoot) {
     if (Rigidbody* rb = go.GetComponent<Rigidbody>(); rb && rb->physics_ == this) return;  // its own body
   for (const auto& comp : go.components())
     if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->physics_ == this) {
-      proxies_[c->slot_].body = body;
+      proxies_[c->slot_].item.body = body;
       RefreshFlags(c->slot_);
     }
   for (Transform* child : go.transform().children()) Reattach(child->gameObject(), body, false);
@@ -172,35 +172,35 @@ int32_t PhysicsWorld::FindBody(const GameObject& from) const {
 
 void PhysicsWorld::RefreshFlags(uint32_t slot) {
   Proxy& p = proxies_[slot];
-  uint8_t f = p.flags & kOversize;
+  uint8_t f = p.item.flags & kOversize;
   if (cold_[slot].collider->isTrigger_) f |= kTrigger;
-  if (p.body >= 0 && !bodies_[p.body].kinematic) f |= kDynamic;
-  p.flags = f;
+  if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) f |= kDynamic;
+  p.item.flags = f;
 }
 
 void PhysicsWorld::Sync(uint32_t slot, bool force) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
   const int layer = k.object->layer();
-  p.layerBit = 1u << layer;
-  p.collideMask = layerRows_[layer];
+  p.item.layerBit = 1u << layer;
+  p.item.collideMask = layerRows_[layer];
   const uint32_t version = k.transform->version();
   if (!force && version == k.transformVersion) return;
   k.transformVersion = version;
   if (Transform* parent = k.transform->parent(); parent != k.parent) {
     k.parent = parent;  // re-parented: it may belong to another body now
-    p.body = FindBody(*k.object);
+    p.item.body = FindBody(*k.object);
     RefreshFlags(slot);
   }
-  WorldShape& s = shapes_[slot];
-  s = k.collider->ComputeWorldShape();
+  WorldShape& s = p.item.shape;
+  s = k.collider->ComputeWorldShape(*k.transform);
   const Bounds b = s.ComputeBounds();
-  p.minx = b.min.x;
-  p.miny = b.min.y;
-  p.minz = b.min.z;
-  p.maxx = b.max.x;
-  p.maxy = b.max.y;
-  p.maxz = b.max.z;
+  p.item.minx = b.min.x;
+  p.item.miny = b.min.y;
+  p.item.minz = b.min.z;
+  p.item.maxx = b.max.x;
+  p.item.maxy = b.max.y;
+  p.item.maxz = b.max.z;
 }
 
 // ---------------------------------------------------------------- the step
@@ -217,8 +217,9 @@ void PhysicsWorld::PhysicsStep(float) {
 }
 
 void PhysicsWorld::ApplyMoves() {
-  for (uint32_t slot : moved_) {
-    Body& b = bodies_[slot];
+  for (size_t k = 0; k < moved_.size(); ++k) {
+    if (k + 8 < moved_.size()) __builtin_prefetch(bodies_[moved_[k + 8]].transform);
+    Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
     b.moveRequested = false;
     Transform& t = *b.transform;
@@ -235,39 +236,50 @@ void PhysicsWorld::ApplyMoves() {
 }
 
 void PhysicsWorld::SyncProxies() {
+  // Colliders, objects and transforms are all over the heap: ask for them well ahead.
+  constexpr size_t kAhead = 12;
+  auto lines = [](const void* at, int count) {
+    for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
+  };
   const size_t n = proxies_.size();
+  // Sizes for the grid: the widest collider not far wider than last step's typical one sets the
+  // cell, so a few big ones (kept aside) do not coarsen the grid for everyone.
+  const float limit = std::max(2 * meanWidth_, 0.5f);
+  double width = 0;
+  size_t widthCount = 0;
+  float widest = 0;
   for (size_t i = 0; i < n; ++i) {
-    Proxy& p = proxies_[i];
-    if (!p.uid) continue;
-    if (i + 8 < n) {
-      __builtin_prefetch(cold_[i + 8].transform);
+    if (i + kAhead < n) {
+      const ProxyCold& ahead = cold_[i + kAhead];
+      lines(ahead.object, 2);
+      lines(ahead.transform, 4);
+      if (ahead.parent) lines(ahead.parent, 4);
+      lines(ahead.collider, 3);
     }
+    Proxy& p = proxies_[i];
+    if (!p.item.uid) continue;
     Sync(static_cast<uint32_t>(i), false);
-    if (p.body >= 0 && !bodies_[p.body].kinematic) {
-      p.flags |= kDynamic;
+    if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) {
+      p.item.flags |= kDynamic;
     } else {
-      p.flags &= ~kDynamic;
+      p.item.flags &= ~kDynamic;
+    }
+    const float w = std::max(p.item.maxx - p.item.minx, p.item.maxz - p.item.minz);
+    if (w <= limit) {
+      width += w;
+      ++widthCount;
+      widest = std::max(widest, w);
     }
   }
+  meanWidth_ = widthCount ? static_cast<float>(width / static_cast<double>(widthCount)) : 1.0f;
+  widest_ = widest;
 }
 
 void PhysicsWorld::BuildGrid() {
   float cell = fixedCell_;
   if (cell <= 0) {
-    // About twice the typical collider width: few cells per collider, few colliders per cell.
-    double sum = 0;
-    size_t count = 0;
-    for (const Proxy& p : proxies_)
-      if (p.uid) {
-        const float w = std::max(p.maxx - p.minx, p.maxz - p.minz);
-        if (w < 64) {
-          sum += w;
-          ++count;
-        }
-      }
-    const float mean = count ? static_cast<float>(sum / count) : 1.0f;
-    cell = 0.25f;
-    while (cell < mean * 1.5f && cell < 256) cell *= 2;
+    // As narrow as the colliders allow: each is paired with what lies in the neighbouring cells.
+    cell = std::max(widest_, 0.05f) * 1.001f;
   }
   grid_.Begin(cell, liveProxies_);
   oversize_.clear();
@@ -275,15 +287,14 @@ void PhysicsWorld::BuildGrid() {
   maxx_ = maxz_ = -INFINITY;
   for (size_t i = 0; i < proxies_.size(); ++i) {
     Proxy& p = proxies_[i];
-    if (!p.uid) continue;
-    minx_ = std::min(minx_, p.minx);
-    minz_ = std::min(minz_, p.minz);
-    maxx_ = std::max(maxx_, p.maxx);
-    maxz_ = std::max(maxz_, p.maxz);
-    if (grid_.Add(static_cast<uint32_t>(i), p.minx, p.minz, p.maxx, p.maxz)) {
-      p.flags &= ~kOversize;
-    } else {
-      p.flags |= kOversize;
+    if (!p.item.uid) continue;
+    minx_ = std::min(minx_, p.item.minx);
+    minz_ = std::min(minz_, p.item.minz);
+    maxx_ = std::max(maxx_, p.item.maxx);
+    maxz_ = std::max(maxz_, p.item.maxz);
+    p.item.flags &= ~kOversize;
+    if (!grid_.Add(p.item)) {
+      p.item.flags |= kOversize;
       oversize_.push_back(static_cast<uint32_t>(i));
     }
   }
@@ -296,18 +307,22 @@ void PhysicsWorld::FindPairs() {
   cur_.Clear();
   cur_.Reserve(prev_.size());
   enters_.clear();
-  grid_.ForEachPair([this](uint32_t a, uint32_t b) { TestPair(a, b); });
-  for (uint32_t o : oversize_)
-    for (uint32_t i = 0; i < proxies_.size(); ++i) {
-      if (i == o || !proxies_[i].uid) continue;
-      if ((proxies_[i].flags & kOversize) && i < o) continue;  // that pair was tested from i
-      TestPair(o, i);
-    }
+  // Most neighbours are not touching: turn them away before the call.
+  grid_.ForEachPair([this](const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
+    if (a.minx > b.maxx || b.minx > a.maxx || a.minz > b.maxz || b.minz > a.maxz) return;
+    if (a.body >= 0 && a.body == b.body) return;  // a unit and its own weapon, mostly
+    TestPair(a, b);
+  });
+  // Colliders wider than a cell: against what the grid holds under them, then against each other.
+  for (size_t k = 0; k < oversize_.size(); ++k) {
+    const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
+    grid_.ForEachNear(o.minx, o.minz, o.maxx, o.maxz,
+                      [&](const physics_detail::GridItem& other) { TestPair(o, other); });
+    for (size_t m = k + 1; m < oversize_.size(); ++m) TestPair(o, proxies_[oversize_[m]].item);
+  }
 }
 
-void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
-  const Proxy& a = proxies_[i];
-  const Proxy& b = proxies_[j];
+void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
   if (!(a.collideMask & b.layerBit)) return;
   if (a.body >= 0 && a.body == b.body) return;  // parts of one body never meet
   const bool trigger = (a.flags | b.flags) & kTrigger;
@@ -315,10 +330,12 @@ void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
   if (a.minx > b.maxx || b.minx > a.maxx || a.minz > b.maxz || b.minz > a.maxz || a.miny > b.maxy ||
       b.miny > a.maxy)
     return;
+  const uint32_t i = a.slot, j = b.slot;
   Contact c;
-  if (!physics_detail::Overlap(shapes_[i], shapes_[j], trigger ? nullptr : &c)) return;
+  if (!physics_detail::Overlap(a.shape, b.shape, trigger ? nullptr : &c)) return;
 
-  const uint64_t key = PairKey(a.uid, b.uid);
+  const uint32_t ua = a.uid, ub = b.uid;
+  const uint64_t key = PairKey(ua, ub);
   cur_.Insert(key);
   if (!prev_.Contains(key)) {
     Enter e;
@@ -326,10 +343,10 @@ void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
     e.contact = c;
     if (cold_[i].order < cold_[j].order) {
       e.orderA = cold_[i].order, e.orderB = cold_[j].order;
-      e.slotA = i, e.slotB = j, e.uidA = a.uid, e.uidB = b.uid;
+      e.slotA = i, e.slotB = j, e.uidA = ua, e.uidB = ub;
     } else {
       e.orderA = cold_[j].order, e.orderB = cold_[i].order;
-      e.slotA = j, e.slotB = i, e.uidA = b.uid, e.uidB = a.uid;
+      e.slotA = j, e.slotB = i, e.uidA = ub, e.uidB = ua;
       e.contact.normal = -c.normal;
     }
     enters_.push_back(e);
@@ -360,8 +377,9 @@ void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
 }
 
 void PhysicsWorld::PushApart() {
-  for (uint32_t slot : pushedBodies_) {
-    Body& b = bodies_[slot];
+  for (size_t k = 0; k < pushedBodies_.size(); ++k) {
+    if (k + 8 < pushedBodies_.size()) __builtin_prefetch(bodies_[pushedBodies_[k + 8]].transform);
+    Body& b = bodies_[pushedBodies_[k]];
     b.pushed = false;
     if (b.rb) {
       Transform& t = *b.transform;
@@ -392,7 +410,7 @@ void PhysicsWorld::Deliver() {
       continue;
     }
     auto bodyOf = [this](uint32_t slot) -> Rigidbody* {
-      const int32_t b = proxies_[slot].body;
+      const int32_t b = proxies_[slot].item.body;
       return b >= 0 ? bodies_[b].rb : nullptr;
     };
     Collision toA{&cb, bodyOf(e.slotB), &gb, e.contact.point, -e.contact.normal, -e.contact.depth};
@@ -412,11 +430,11 @@ void PhysicsWorld::ForEachCandidate(float minx, float minz, float maxx, float ma
     stamp_ = 1;
   }
   auto once = [&](uint32_t slot) {
-    if (!proxies_[slot].uid || stamps_[slot] == stamp_) return;
+    if (!proxies_[slot].item.uid || stamps_[slot] == stamp_) return;
     stamps_[slot] = stamp_;
     f(slot);
   };
-  grid_.ForEachInRect(minx, minz, maxx, maxz, once);
+  grid_.ForEachNear(minx, minz, maxx, maxz, [&](const physics_detail::GridItem& it) { once(it.slot); });
   for (uint32_t s : oversize_) once(s);
   for (uint32_t s : fresh_) once(s);
 }
@@ -428,9 +446,9 @@ size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector
   ForEachCandidate(center.x - radius, center.z - radius, center.x + radius, center.z + radius,
                    [&](uint32_t slot) {
                      const Proxy& p = proxies_[slot];
-                     if (!(layerMask & p.layerBit)) return;
-                     if (!includeTriggers && (p.flags & kTrigger)) return;
-                     if (physics_detail::OverlapsSphere(shapes_[slot], center, radius))
+                     if (!(layerMask & p.item.layerBit)) return;
+                     if (!includeTriggers && (p.item.flags & kTrigger)) return;
+                     if (physics_detail::OverlapsSphere(proxies_[slot].item.shape, center, radius))
                        out.push_back(cold_[slot].collider);
                    });
   std::sort(out.begin(), out.end(),
@@ -454,11 +472,11 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
   const Vec3 d = ray.direction / len;
   auto test = [&](uint32_t slot) {
     const Proxy& p = proxies_[slot];
-    if (!(layerMask & p.layerBit)) return;
-    if (!includeTriggers && (p.flags & kTrigger)) return;
+    if (!(layerMask & p.item.layerBit)) return;
+    if (!includeTriggers && (p.item.flags & kTrigger)) return;
     float t;
     Vec3 n;
-    if (physics_detail::Raycast(shapes_[slot], o, d, maxDistance, t, n))
+    if (physics_detail::Raycast(proxies_[slot].item.shape, o, d, maxDistance, t, n))
       out.push_back({cold_[slot].collider, o + d * t, n, t});
   };
 
@@ -482,7 +500,7 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
     stamp_ = 1;
   }
   auto once = [&](uint32_t slot) {
-    if (!proxies_[slot].uid || stamps_[slot] == stamp_) return;
+    if (!proxies_[slot].item.uid || stamps_[slot] == stamp_) return;
     stamps_[slot] = stamp_;
     test(slot);
   };
@@ -496,7 +514,10 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
     const float stepX = std::fabs(d.x) > 1e-12f ? cell / std::fabs(d.x) : INFINITY;
     const float stepZ = std::fabs(d.z) > 1e-12f ? cell / std::fabs(d.z) : INFINITY;
     for (int guard = 0; guard < 1 << 22; ++guard) {
-      grid_.ForEachInCell(cx, cz, once);
+      // Items sit in the cell of their lower corner, so one reaching into this cell may sit in the
+      // cell before it on either axis.
+      grid_.ForEachInCells(cx - 1, cz - 1, cx, cz,
+                           [&](const physics_detail::GridItem& it) { once(it.slot); });
       if ((cx == ex && cz == ez) || std::min(nextX, nextZ) > t1) break;
       if (nextX < nextZ) {
         cx += sx;

@@ -76,13 +76,9 @@ class PhysicsWorld final : public WorldSystem {
 
   enum : uint8_t { kTrigger = 1, kDynamic = 2, kOversize = 4 };
 
-  // What the pair loop touches, kept together.
+  // What the step touches of every collider, kept together.
   struct Proxy {
-    float minx, miny, minz, maxx, maxy, maxz;
-    uint32_t layerBit, collideMask;
-    uint32_t uid;  // 0: free slot; new for every registration, so a re-enable is a new pair
-    int32_t body;  // -1: none
-    uint8_t flags;
+    physics_detail::GridItem item;
   };
   struct ProxyCold {
     Collider* collider;
@@ -129,24 +125,25 @@ class PhysicsWorld final : public WorldSystem {
   void SyncProxies();
   void BuildGrid();
   void FindPairs();
-  void TestPair(uint32_t i, uint32_t j);
+  void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
   void PushApart();
   void Deliver();
 
   void Sync(uint32_t slot, bool force);
   void RefreshFlags(uint32_t slot);
-  bool Alive(uint32_t slot, uint32_t uid) const { return proxies_[slot].uid == uid; }
+  bool Alive(uint32_t slot, uint32_t uid) const { return proxies_[slot].item.uid == uid; }
   template <class F>
   void ForEachCandidate(float minx, float minz, float maxx, float maxz, F&& f);
 
   World& world_;
   uint32_t layerRows_[32];
   float fixedCell_ = 0;
+  float meanWidth_ = 1;                                // of the colliders' ground bounds, at the last sync
+  float widest_ = 1;                                   // the widest of those that set the cell size
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;
   std::vector<ProxyCold> cold_;
-  std::vector<WorldShape> shapes_;
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
   std::vector<uint32_t> oversize_;  // too wide for the grid
