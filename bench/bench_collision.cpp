@@ -257,18 +257,23 @@ void BM_Bullet(benchmark::State& state) {
 }
 #endif
 
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {200, 2000, 20000, 100000}) b->Arg(n)->Iterations(StepsFor(n));
-  b->UseManualTime()->Unit(benchmark::kMillisecond);
+// One registration per size: each size gets its own number of steps.
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+  for (int n : {200, 2000, 20000, 100000})
+    benchmark::RegisterBenchmark(name, fn)
+        ->Arg(n)
+        ->Iterations(StepsFor(n))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_Ours)->Apply(Sizes);
-#ifdef BRANNOCH_HAVE_BULLET
-BENCHMARK(BM_Bullet)->Apply(Sizes);
-#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  Register("BM_Ours", BM_Ours);
+#ifdef BRANNOCH_HAVE_BULLET
+  Register("BM_Bullet", BM_Bullet);
+#endif
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -31,6 +31,8 @@ bool GroundGrid::Add(const GridItem& item) {
 
 void GroundGrid::Finish() {
   const size_t n = items_.size();
+  keys_.resize(n);
+  flat_.resize(n);
   sorted_.resize(n);
   if (n == 0) {
     maxCx_ = maxCz_ = -1;
@@ -39,31 +41,14 @@ void GroundGrid::Finish() {
   }
   width_ = static_cast<uint64_t>(static_cast<int64_t>(maxCx_) - minCx_) + 3;
   recs_.resize(n);
-  spare_.resize(n);
   uint64_t maxKey = 0;
   for (size_t i = 0; i < n; ++i) {
     const uint64_t k = Key(cells_[2 * i], cells_[2 * i + 1]);
     recs_[i] = {k, static_cast<uint32_t>(i)};
     maxKey = std::max(maxKey, k);
   }
-  // Least-significant-digit radix sort: stable, so items of one cell keep the order they were
-  // added in. Only as many passes as the extent's keys need (two for a battlefield).
-  constexpr int kBits = 11;
-  constexpr size_t kBuckets = size_t{1} << kBits;
-  size_t count[kBuckets];
-  for (int shift = 0; shift < 64 && (maxKey >> shift) != 0; shift += kBits) {
-    std::fill(std::begin(count), std::end(count), 0);
-    for (const Rec& r : recs_) ++count[(r.key >> shift) & (kBuckets - 1)];
-    if (count[(recs_[0].key >> shift) & (kBuckets - 1)] == n) continue;  // one digit for all
-    size_t sum = 0;
-    for (size_t& c : count) {
-      const size_t here = c;
-      c = sum;
-      sum += here;
-    }
-    for (const Rec& r : recs_) spare_[count[(r.key >> shift) & (kBuckets - 1)]++] = r;
-    recs_.swap(spare_);
-  }
+  // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
+  RadixSort(recs_, spare_, maxKey);
   // The gather reads the items in cell order, all over their array: ask for them ahead.
   constexpr size_t kAhead = 16;
   for (size_t i = 0; i < n; ++i) {
@@ -72,14 +57,15 @@ void GroundGrid::Finish() {
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + sizeof(GridItem) - 1);
     }
-    sorted_[i] = {recs_[i].key, *items_[recs_[i].index]};
+    const GridItem& it = *items_[recs_[i].index];
+    keys_[i] = recs_[i].key;
+    flat_[i] = {it.minx, it.maxx, it.minz, it.maxz, it.body};
+    sorted_[i] = it;
   }
 }
 
 size_t GroundGrid::LowerBound(uint64_t key) const {
-  return static_cast<size_t>(std::lower_bound(sorted_.begin(), sorted_.end(), key,
-                                              [](const Entry& e, uint64_t k) { return e.key < k; }) -
-                             sorted_.begin());
+  return static_cast<size_t>(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
 }
 
 }  // namespace engine::physics_detail

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/physics/RadixSort.h"
 #include "engine/physics/WorldShape.h"
 
 namespace engine::physics_detail {
@@ -46,30 +47,38 @@ class GroundGrid {
     return i - (s < static_cast<float>(i));
   }
 
-  // Every pair of items in the same or neighbouring cells, each pair once, in a fixed order for a
-  // given sequence of additions. f(const GridItem&, const GridItem&).
+  // Every pair of items in the same or neighbouring cells whose ground bounds touch, each pair
+  // once, in a fixed order for a given sequence of additions; parts of one body are not paired.
+  // f(const GridItem&, const GridItem&).
   template <class F>
   void ForEachPair(F&& f) const {
-    const size_t n = sorted_.size();
-    const Entry* e = sorted_.data();
+    const size_t n = keys_.size();
+    const uint64_t* key = keys_.data();
+    const Flat* flat = flat_.data();
     size_t up = 0;
     for (size_t i = 0; i < n;) {
-      const uint64_t k = e[i].key;
+      const uint64_t k = key[i];
       size_t j = i + 1;
-      while (j < n && e[j].key == k) ++j;
+      while (j < n && key[j] == k) ++j;
       size_t re = j;  // the cell to the right: [j, re)
-      while (re < n && e[re].key == k + 1) ++re;
+      while (re < n && key[re] == k + 1) ++re;
       // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell on
       // both sides, so these never wrap into another row.
       const uint64_t lo = k + width_ - 1, hi = k + width_ + 1;
       if (up < re) up = re;
-      while (up < n && e[up].key < lo) ++up;
+      while (up < n && key[up] < lo) ++up;
       size_t ue = up;
-      while (ue < n && e[ue].key <= hi) ++ue;
+      while (ue < n && key[ue] <= hi) ++ue;
       for (size_t a = i; a < j; ++a) {
-        const GridItem& p = e[a].item;
-        for (size_t b = a + 1; b < re; ++b) f(p, e[b].item);
-        for (size_t b = up; b < ue; ++b) f(p, e[b].item);
+        const Flat p = flat[a];
+        auto visit = [&](size_t b) {
+          const Flat& q = flat[b];
+          if (p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz) return;
+          if (p.body >= 0 && p.body == q.body) return;
+          f(sorted_[a], sorted_[b]);
+        };
+        for (size_t b = a + 1; b < re; ++b) visit(b);
+        for (size_t b = up; b < ue; ++b) visit(b);
       }
       i = j;
     }
@@ -93,20 +102,16 @@ class GroundGrid {
     if (x0 > x1 || z0 > z1) return;
     for (int z = z0; z <= z1; ++z) {
       const uint64_t last = Key(x1, z);
-      for (size_t i = LowerBound(Key(x0, z)); i < sorted_.size() && sorted_[i].key <= last; ++i)
-        f(sorted_[i].item);
+      for (size_t i = LowerBound(Key(x0, z)); i < keys_.size() && keys_[i] <= last; ++i) f(sorted_[i]);
     }
   }
 
  private:
   static constexpr float kFar = 1e9f;
-  struct Entry {
-    uint64_t key;  // row-major cell index within the padded extent
-    GridItem item;
-  };
-  struct Rec {
-    uint64_t key;
-    uint32_t index;
+  // The ground bounds and body of an item, apart from the rest so the pair loop reads little.
+  struct Flat {
+    float minx, maxx, minz, maxz;
+    int32_t body;
   };
   uint64_t Key(int cx, int cz) const {
     return static_cast<uint64_t>(static_cast<int64_t>(cz) - minCz_) * width_ +
@@ -119,8 +124,11 @@ class GroundGrid {
   uint64_t width_ = 3;                  // cells in a row, with one spare on either side
   std::vector<const GridItem*> items_;  // as added
   std::vector<int32_t> cells_;          // cx, cz of each added item
-  std::vector<Rec> recs_, spare_;
-  std::vector<Entry> sorted_;
+  std::vector<KeyIndex> recs_, spare_;
+  // Sorted by cell: keys_ (row-major cell index within the padded extent), flat_ and sorted_.
+  std::vector<uint64_t> keys_;
+  std::vector<Flat> flat_;
+  std::vector<GridItem> sorted_;
 };
 
 }  // namespace engine::physics_detail

@@ -211,6 +211,7 @@ void PhysicsWorld::PhysicsStep(float) {
   SyncProxies();
   BuildGrid();
   FindPairs();
+  MatchPairs();
   PushApart();
   stepping_ = false;
   Deliver();
@@ -303,16 +304,10 @@ void PhysicsWorld::BuildGrid() {
 }
 
 void PhysicsWorld::FindPairs() {
-  std::swap(prev_, cur_);
-  cur_.Clear();
-  cur_.Reserve(prev_.size());
+  found_.clear();
   enters_.clear();
-  // Most neighbours are not touching: turn them away before the call.
-  grid_.ForEachPair([this](const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
-    if (a.minx > b.maxx || b.minx > a.maxx || a.minz > b.maxz || b.minz > a.maxz) return;
-    if (a.body >= 0 && a.body == b.body) return;  // a unit and its own weapon, mostly
-    TestPair(a, b);
-  });
+  grid_.ForEachPair(
+      [this](const physics_detail::GridItem& a, const physics_detail::GridItem& b) { TestPair(a, b); });
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   for (size_t k = 0; k < oversize_.size(); ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
@@ -334,23 +329,8 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   Contact c;
   if (!physics_detail::Overlap(a.shape, b.shape, trigger ? nullptr : &c)) return;
 
-  const uint32_t ua = a.uid, ub = b.uid;
-  const uint64_t key = PairKey(ua, ub);
-  cur_.Insert(key);
-  if (!prev_.Contains(key)) {
-    Enter e;
-    e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
-    e.contact = c;
-    if (cold_[i].order < cold_[j].order) {
-      e.orderA = cold_[i].order, e.orderB = cold_[j].order;
-      e.slotA = i, e.slotB = j, e.uidA = ua, e.uidB = ub;
-    } else {
-      e.orderA = cold_[j].order, e.orderB = cold_[i].order;
-      e.slotA = j, e.slotB = i, e.uidA = ub, e.uidB = ua;
-      e.contact.normal = -c.normal;
-    }
-    enters_.push_back(e);
-  }
+  found_.push_back(
+      {PairKey(a.uid, b.uid), i, j, a.uid, b.uid, trigger ? PairKind::Trigger : PairKind::Collision, c});
   if (trigger || c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
@@ -374,6 +354,44 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   const float sum = ia + ib;
   if (ia > 0) push(a.body, ia / sum, -nx * amount, -nz * amount);
   if (ib > 0) push(b.body, ib / sum, nx * amount, nz * amount);
+}
+
+void PhysicsWorld::MatchPairs() {
+  // Sort this step's pairs and walk them beside last step's (sorted too): the ones not there
+  // before began now. Sorting in order beats looking each one up in a table at army scale.
+  int bits = 1;
+  while (bits < 32 && (uint64_t{1} << bits) <= nextUid_) ++bits;
+  order_.resize(found_.size());
+  uint64_t maxKey = 0;
+  for (size_t k = 0; k < found_.size(); ++k) {
+    const uint64_t key = found_[k].key;
+    const uint64_t packed = ((key >> 32) << bits) | (key & 0xFFFFFFFFu);  // same order, fewer digits
+    order_[k] = {packed, static_cast<uint32_t>(k)};
+    maxKey = std::max(maxKey, packed);
+  }
+  physics_detail::RadixSort(order_, orderSpare_, maxKey);
+  cur_.clear();
+  size_t p = 0;
+  for (const physics_detail::KeyIndex& o : order_) {
+    const Found& f = found_[o.index];
+    if (!cur_.empty() && cur_.back() == f.key) continue;
+    cur_.push_back(f.key);
+    while (p < prev_.size() && prev_[p] < f.key) ++p;
+    if (p < prev_.size() && prev_[p] == f.key) continue;  // went on from last step
+    Enter e;
+    e.kind = f.kind;
+    e.contact = f.contact;
+    if (cold_[f.slotI].order < cold_[f.slotJ].order) {
+      e.orderA = cold_[f.slotI].order, e.orderB = cold_[f.slotJ].order;
+      e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = f.uidI, e.uidB = f.uidJ;
+    } else {
+      e.orderA = cold_[f.slotJ].order, e.orderB = cold_[f.slotI].order;
+      e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = f.uidJ, e.uidB = f.uidI;
+      e.contact.normal = -f.contact.normal;
+    }
+    enters_.push_back(e);
+  }
+  prev_.swap(cur_);
 }
 
 void PhysicsWorld::PushApart() {

@@ -6,7 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/WorldSystem.h"
 #include "engine/physics/GroundGrid.h"
-#include "engine/physics/PairSet.h"
+#include "engine/physics/RadixSort.h"
 #include "engine/physics/Ray.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/WorldShape.h"
@@ -125,6 +125,7 @@ class PhysicsWorld final : public WorldSystem {
   void SyncProxies();
   void BuildGrid();
   void FindPairs();
+  void MatchPairs();
   void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
   void PushApart();
   void Deliver();
@@ -159,7 +160,16 @@ class PhysicsWorld final : public WorldSystem {
   size_t liveBodies_ = 0;
 
   physics_detail::GroundGrid grid_;
-  physics_detail::PairSet prev_, cur_;
+  // A pair of colliders found touching this step; key: their uids, lower first.
+  struct Found {
+    uint64_t key;
+    uint32_t slotI, slotJ, uidI, uidJ;
+    PairKind kind;
+    Contact contact;  // normal from I toward J
+  };
+  std::vector<Found> found_;
+  std::vector<physics_detail::KeyIndex> order_, orderSpare_;
+  std::vector<uint64_t> prev_, cur_;  // pair keys touching at the last step and this one, sorted
   std::vector<Enter> enters_;
   std::vector<Enter> delivering_;
   std::vector<RaycastHit> rayHits_;
