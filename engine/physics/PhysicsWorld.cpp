@@ -243,12 +243,8 @@ void PhysicsWorld::SyncProxies() {
     for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
   };
   const size_t n = proxies_.size();
-  // Sizes for the grid: the widest collider not far wider than last step's typical one sets the
-  // cell, so a few big ones (kept aside) do not coarsen the grid for everyone.
-  const float limit = std::max(2 * meanWidth_, 0.5f);
-  double width = 0;
-  size_t widthCount = 0;
-  float widest = 0;
+  std::fill(std::begin(widthCount_), std::end(widthCount_), 0);
+  std::fill(std::begin(widthMax_), std::end(widthMax_), 0.0f);
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
@@ -266,21 +262,37 @@ void PhysicsWorld::SyncProxies() {
       p.item.flags &= ~kDynamic;
     }
     const float w = std::max(p.item.maxx - p.item.minx, p.item.maxz - p.item.minz);
-    if (w <= limit) {
-      width += w;
-      ++widthCount;
-      widest = std::max(widest, w);
-    }
+    const int bin = WidthBin(w);
+    ++widthCount_[bin];
+    widthMax_[bin] = std::max(widthMax_[bin], w);
   }
-  meanWidth_ = widthCount ? static_cast<float>(width / static_cast<double>(widthCount)) : 1.0f;
-  widest_ = widest;
+}
+
+int PhysicsWorld::WidthBin(float w) {
+  // Eight bins an octave from 1/128 m up; anything wider shares the last.
+  if (!(w > 1.0f / 128)) return 0;
+  const int bin = static_cast<int>(std::log2(w * 128) * 8) + 1;
+  return std::min(bin, kWidthBins - 1);
+}
+
+float PhysicsWorld::PickCellSize() const {
+  // The narrowest cell that leaves only a few colliders too wide for it (those are paired outside
+  // the grid, each against the others): a handful of walls or giants must not coarsen the grid
+  // for an army, nor an army of outsiders make the pairing outside it quadratic.
+  const size_t allowed = std::max<size_t>(16, liveProxies_ / 128);
+  size_t wider = 0;
+  int last = kWidthBins - 1;
+  while (last > 0 && wider + widthCount_[last] <= allowed) wider += widthCount_[last--];
+  float widest = 0;
+  for (int b = 0; b <= last; ++b) widest = std::max(widest, widthMax_[b]);
+  return std::max(widest, 0.05f) * 1.001f;
 }
 
 void PhysicsWorld::BuildGrid() {
   float cell = fixedCell_;
   if (cell <= 0) {
     // As narrow as the colliders allow: each is paired with what lies in the neighbouring cells.
-    cell = std::max(widest_, 0.05f) * 1.001f;
+    cell = PickCellSize();
   }
   grid_.Begin(cell, liveProxies_);
   oversize_.clear();

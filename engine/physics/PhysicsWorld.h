@@ -131,6 +131,8 @@ class PhysicsWorld final : public WorldSystem {
   void Deliver();
 
   void Sync(uint32_t slot, bool force);
+  static int WidthBin(float w);
+  float PickCellSize() const;
   void RefreshFlags(uint32_t slot);
   bool Alive(uint32_t slot, uint32_t uid) const { return proxies_[slot].item.uid == uid; }
   template <class F>
@@ -139,8 +141,10 @@ class PhysicsWorld final : public WorldSystem {
   World& world_;
   uint32_t layerRows_[32];
   float fixedCell_ = 0;
-  float meanWidth_ = 1;                                // of the colliders' ground bounds, at the last sync
-  float widest_ = 1;                                   // the widest of those that set the cell size
+  // Ground widths of the colliders at the last sync, binned, for the grid's cell size.
+  static constexpr int kWidthBins = 8 * 18 + 2;
+  uint32_t widthCount_[kWidthBins] = {};
+  float widthMax_[kWidthBins] = {};
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;

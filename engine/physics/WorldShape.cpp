@@ -348,7 +348,7 @@ bool Raycast(const WorldShape& s, const Vec3& o, const Vec3& d, float maxDistanc
       }
     }
   }
-  if (best > maxDistance) return false;
+  if (!std::isfinite(best) || best > maxDistance) return false;  // a miss, even with no limit
   tOut = best;
   normal = bestNormal;
   return true;

@@ -52,12 +52,20 @@ const SphereCase kSphereCases[] = {
     {"NegativeRadius", {0, 1, 0}, -1, kAllLayers, true, {}},
 };
 
+// The grid's cell sizes the tables run with: its own choice, small cells (colliders outside the
+// grid), one cell for everything.
+const float kCellSizes[] = {0, 0.3f, 100};
+
 TEST_F(Queries, OverlapSphere) {
   std::vector<Collider*> out;
-  for (const SphereCase& c : kSphereCases) {
-    const size_t n = phys.OverlapSphere(c.center, c.radius, out, c.mask, c.includeTriggers);
-    EXPECT_EQ(Names(out), c.expect) << c.name;
-    EXPECT_EQ(n, c.expect.size()) << c.name;
+  for (const float cell : kCellSizes) {
+    phys.SetCellSize(cell);
+    Step();
+    for (const SphereCase& c : kSphereCases) {
+      const size_t n = phys.OverlapSphere(c.center, c.radius, out, c.mask, c.includeTriggers);
+      EXPECT_EQ(Names(out), c.expect) << c.name << ", cell " << cell;
+      EXPECT_EQ(n, c.expect.size()) << c.name << ", cell " << cell;
+    }
   }
 }
 
@@ -94,19 +102,23 @@ const RayCase kRayCases[] = {
 
 TEST_F(Queries, RaycastNearestFirst) {
   std::vector<RaycastHit> hits;
-  for (const RayCase& c : kRayCases) {
-    const Ray ray{c.origin, c.direction};
-    phys.RaycastAll(ray, hits, c.maxDistance, c.mask);
-    V got;
-    for (const RaycastHit& h : hits) got.push_back(h.collider->gameObject().name());
-    EXPECT_EQ(got, c.expect) << c.name;
-    RaycastHit first;
-    const bool any = phys.Raycast(ray, first, c.maxDistance, c.mask);
-    EXPECT_EQ(any, !c.expect.empty()) << c.name;
-    if (any && c.firstDistance >= 0) {
-      EXPECT_NEAR(first.distance, c.firstDistance, 1e-3f) << c.name;
-      EXPECT_NEAR(glm::length(first.point - ray.GetPoint(first.distance)), 0, 1e-3f) << c.name;
-      EXPECT_LT(glm::dot(first.normal, c.direction), 0) << c.name;  // faces the ray
+  for (const float cell : kCellSizes) {
+    phys.SetCellSize(cell);
+    Step();
+    for (const RayCase& c : kRayCases) {
+      const Ray ray{c.origin, c.direction};
+      phys.RaycastAll(ray, hits, c.maxDistance, c.mask);
+      V got;
+      for (const RaycastHit& h : hits) got.push_back(h.collider->gameObject().name());
+      EXPECT_EQ(got, c.expect) << c.name << ", cell " << cell;
+      RaycastHit first;
+      const bool any = phys.Raycast(ray, first, c.maxDistance, c.mask);
+      EXPECT_EQ(any, !c.expect.empty()) << c.name;
+      if (any && c.firstDistance >= 0) {
+        EXPECT_NEAR(first.distance, c.firstDistance, 1e-3f) << c.name;
+        EXPECT_NEAR(glm::length(first.point - ray.GetPoint(first.distance)), 0, 1e-3f) << c.name;
+        EXPECT_LT(glm::dot(first.normal, c.direction), 0) << c.name;  // faces the ray
+      }
     }
   }
 }
