@@ -145,6 +145,7 @@ void BM_Ours(benchmark::State& state) {
   }
   g_results[n].ours = total * 1000.0 / static_cast<double>(state.iterations());
   state.counters["pairs"] = static_cast<double>(phys.overlappingPairs());
+  state.counters["cell"] = phys.cellSize();
 }
 
 #ifdef BRANNOCH_HAVE_BULLET

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "engine/core/GameObject.h"
@@ -270,8 +271,9 @@ void PhysicsWorld::SyncProxies() {
 
 int PhysicsWorld::WidthBin(float w) {
   // Eight bins an octave from 1/128 m up; anything wider shares the last.
+  // Read off the float's exponent and top three mantissa bits: no logarithm per collider.
   if (!(w > 1.0f / 128)) return 0;
-  const int bin = static_cast<int>(std::log2(w * 128) * 8) + 1;
+  const int bin = static_cast<int>(std::bit_cast<uint32_t>(w) >> 20) - (120 << 3) + 1;
   return std::min(bin, kWidthBins - 1);
 }
 
