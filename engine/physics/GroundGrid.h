@@ -27,7 +27,7 @@ struct GridItem {
 // Each item sits in the one cell of its bounds' lower corner; cells are at least as wide as any
 // item in them, so two items can only overlap when their cells are neighbours. Items are sorted by
 // cell, row by row, so the pair loop walks the array with two cursors (this row and the next)
-// instead of looking cells up: at army scale the lookups, not the tests, were the cost. Only
+// instead of looking neighbour cells up, which at army scale means reads all over memory. Only
 // occupied cells take memory, so the field needs no fixed extent. Items wider than a cell are
 // refused (the caller keeps them apart).
 class GroundGrid {
