@@ -96,9 +96,10 @@ TEST_F(Pushing, ABodyIsPushedOutOfAWideWall) {
 TEST_F(Pushing, AnArmyInACrowdEndsUnpressed) {
   // Many bodies packed into a square; a few steps of pushes spread them out.
   std::vector<GameObject*> units;
-  for (int i = 0; i < 100; ++i)
-    units.push_back(&Unit("u" + std::to_string(i),
-                          {0.3f * static_cast<float>(i % 10), 0, 0.3f * static_cast<float>(i / 10)}));
+  for (int i = 0; i < 100; ++i) {
+    const Vec3 at{0.3f * static_cast<float>(i % 10), 0, 0.3f * static_cast<float>(i / 10)};
+    units.push_back(&Unit(std::to_string(i), at));
+  }
   Step(60);
   float closest = INFINITY;
   for (size_t i = 0; i < units.size(); ++i)
