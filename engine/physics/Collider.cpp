@@ -47,7 +47,7 @@ void Collider::OnDisable() {
 }
 
 Bounds Collider::bounds() const {
-  return ComputeWorldShape().ComputeBounds();
+  return ComputeWorldShape(transform()).ComputeBounds();
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -56,8 +56,7 @@ Rigidbody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
-physics_detail::WorldShape Collider::ComputeWorldShape() const {
-  const Transform& tf = transform();
+physics_detail::WorldShape Collider::ComputeWorldShape(const Transform& tf) const {
   const Vec3& pos = tf.position();
   const Quat& rot = tf.rotation();
   const Vec3 sc = glm::abs(tf.lossyScale());
@@ -77,12 +76,10 @@ physics_detail::WorldShape Collider::ComputeWorldShape() const {
       break;
     }
     case ColliderShape::Box:
-      s.box = true;
-      s.a = s.b = centre;
-      s.axis[0] = rot * kRight;
-      s.axis[1] = rot * kUp;
-      s.axis[2] = rot * kForward;
-      s.half = size_ * sc * 0.5f;
+      s.box = 1;
+      s.a = centre;
+      s.b = size_ * sc * 0.5f;
+      s.rotation = rot;
       break;
   }
   return s;

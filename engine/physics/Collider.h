@@ -3,7 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/physics/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/physics/WorldShape.h"
 
 namespace engine {
@@ -53,7 +53,7 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   // The shape placed by the object's current world placement.
-  physics_detail::WorldShape ComputeWorldShape() const;
+  physics_detail::WorldShape ComputeWorldShape(const Transform& tf) const;
 
   ColliderShape shape_;
   bool isTrigger_ = false;

@@ -1,46 +1,71 @@
 #include "engine/physics/GroundGrid.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace engine::physics_detail {
 
 void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   cell_ = cellSize;
   inv_ = 1.0f / cellSize;
-  entries_.clear();
-  entries_.reserve(expectedItems * 2);
+  items_.clear();
+  cells_.clear();
+  items_.reserve(expectedItems);
+  cells_.reserve(expectedItems * 2);
+  minCx_ = minCz_ = INT_MAX;
+  maxCx_ = maxCz_ = INT_MIN;
 }
 
-bool GroundGrid::Add(uint32_t item, float minx, float minz, float maxx, float maxz) {
-  const int x0 = CellOf(minx), x1 = CellOf(maxx), z0 = CellOf(minz), z1 = CellOf(maxz);
-  if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) return false;
-  for (int x = x0; x <= x1; ++x)
-    for (int z = z0; z <= z1; ++z) entries_.push_back({item, x, z, x0, z0});
+bool GroundGrid::Add(const GridItem& item) {
+  if (item.maxx - item.minx > cell_ || item.maxz - item.minz > cell_) return false;
+  const int cx = CellOf(item.minx), cz = CellOf(item.minz);
+  minCx_ = std::min(minCx_, cx);
+  maxCx_ = std::max(maxCx_, cx);
+  minCz_ = std::min(minCz_, cz);
+  maxCz_ = std::max(maxCz_, cz);
+  items_.push_back(&item);
+  cells_.push_back(cx);
+  cells_.push_back(cz);
   return true;
 }
 
 void GroundGrid::Finish() {
-  size_t buckets = 1024;
-  while (buckets < entries_.size()) buckets *= 2;
-  mask_ = buckets - 1;
-  start_.assign(buckets + 1, 0);
-  bucketOf_.resize(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const auto b = static_cast<uint32_t>(Bucket(entries_[i].cx, entries_[i].cz));
-    bucketOf_[i] = b;
-    ++start_[b + 1];
+  const size_t n = items_.size();
+  keys_.resize(n);
+  flat_.resize(n);
+  sorted_.resize(n);
+  if (n == 0) {
+    maxCx_ = maxCz_ = -1;
+    minCx_ = minCz_ = 0;
+    return;
   }
-  for (size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
-  sorted_.resize(entries_.size());
-  // Stable scatter: within a bucket, entries keep the order they were added in.
-  std::vector<uint32_t>& cursor = bucketOf_;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const uint32_t b = cursor[i];
-    sorted_[start_[b]++] = entries_[i];
+  width_ = static_cast<uint64_t>(static_cast<int64_t>(maxCx_) - minCx_) + 3;
+  recs_.resize(n);
+  uint64_t maxKey = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t k = Key(cells_[2 * i], cells_[2 * i + 1]);
+    recs_[i] = {k, static_cast<uint32_t>(i)};
+    maxKey = std::max(maxKey, k);
   }
-  // The scatter advanced every start to the next bucket's start; shift back.
-  for (size_t b = buckets; b > 0; --b) start_[b] = start_[b - 1];
-  start_[0] = 0;
+  // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
+  RadixSort(recs_, spare_, maxKey);
+  // The gather reads the items in cell order, all over their array: ask for them ahead.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const char* ahead = reinterpret_cast<const char*>(items_[recs_[i + kAhead].index]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(GridItem) - 1);
+    }
+    const GridItem& it = *items_[recs_[i].index];
+    keys_[i] = recs_[i].key;
+    flat_[i] = {it.minx, it.maxx, it.minz, it.maxz, it.body};
+    sorted_[i] = it;
+  }
+}
+
+size_t GroundGrid::LowerBound(uint64_t key) const {
+  return static_cast<size_t>(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
 }
 
 }  // namespace engine::physics_detail

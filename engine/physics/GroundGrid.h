@@ -1,83 +1,134 @@
 #pragma once
 // Internal to engine/physics: the broad phase.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/physics/RadixSort.h"
+#include "engine/physics/WorldShape.h"
+
 namespace engine::physics_detail {
 
+// What the pair loop needs of a collider, shape included, copied into the grid so that the loop
+// reads memory in order.
+struct GridItem {
+  float minx, miny, minz, maxx, maxy, maxz;
+  uint32_t layerBit, collideMask;
+  int32_t body;  // -1: none
+  uint32_t slot;
+  uint32_t uid;  // 0: free slot; new for every registration, so a re-enable is a new pair
+  uint32_t flags;
+  WorldShape shape;
+};
+
 // A uniform grid over the ground plane (x, z), rebuilt from scratch every step: units and weapons
-// all move every step, so rebuilding by counting sort is cheaper than updating a tree. Cells are
-// hashed, so the field needs no fixed extent. Items wider than kMaxCells cells are kept aside and
-// paired with everything by the caller.
+// all move every step, so sorting them again is cheaper than keeping a tree up to date.
+//
+// Each item sits in the one cell of its bounds' lower corner; cells are at least as wide as any
+// item in them, so two items can only overlap when their cells are neighbours. Items are sorted by
+// cell, row by row, so the pair loop walks the array with two cursors (this row and the next)
+// instead of looking neighbour cells up, which at army scale means reads all over memory. Only
+// occupied cells take memory, so the field needs no fixed extent. Items wider than a cell are
+// refused (the caller keeps them apart).
 class GroundGrid {
  public:
-  static constexpr int kMaxCells = 64;
-
   void Begin(float cellSize, size_t expectedItems);
-  // False when the item is too wide for the grid (the caller keeps it on its own list).
-  bool Add(uint32_t item, float minx, float minz, float maxx, float maxz);
+  // The item is read again by Finish() (it must stay put until then).
+  bool Add(const GridItem& item);
   void Finish();
 
   float cellSize() const { return cell_; }
-  int CellOf(float v) const { return static_cast<int>(std::floor(v * inv_)); }
+  int CellOf(float v) const {
+    float s = v * inv_;
+    // Far-off (or broken) coordinates share the outermost cells instead of overflowing.
+    if (!(s > -kFar)) s = -kFar;
+    if (s > kFar) s = kFar;
+    const int i = static_cast<int>(s);
+    return i - (s < static_cast<float>(i));
+  }
 
-  // Every pair of items sharing a cell, each pair once (in the cell where their bounds' lower
-  // corners meet), in a fixed order for a given set of additions.
+  // Every pair of items in the same or neighbouring cells whose ground bounds touch, each pair
+  // once, in a fixed order for a given sequence of additions; parts of one body are not paired.
+  // f(const GridItem&, const GridItem&).
   template <class F>
   void ForEachPair(F&& f) const {
-    for (size_t b = 0; b + 1 < start_.size(); ++b) {
-      const uint32_t s = start_[b], e = start_[b + 1];
-      for (uint32_t i = s; i + 1 < e; ++i) {
-        const Entry& p = sorted_[i];
-        for (uint32_t j = i + 1; j < e; ++j) {
-          const Entry& q = sorted_[j];
-          if (p.cx != q.cx || p.cz != q.cz) continue;  // another cell in the same bucket
-          const int ox = p.minx > q.minx ? p.minx : q.minx;
-          const int oz = p.minz > q.minz ? p.minz : q.minz;
-          if (ox == p.cx && oz == p.cz) f(p.item, q.item);
-        }
+    const size_t n = keys_.size();
+    const uint64_t* key = keys_.data();
+    const Flat* flat = flat_.data();
+    size_t up = 0;
+    for (size_t i = 0; i < n;) {
+      const uint64_t k = key[i];
+      size_t j = i + 1;
+      while (j < n && key[j] == k) ++j;
+      size_t re = j;  // the cell to the right: [j, re)
+      while (re < n && key[re] == k + 1) ++re;
+      // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell on
+      // both sides, so these never wrap into another row.
+      const uint64_t lo = k + width_ - 1, hi = k + width_ + 1;
+      if (up < re) up = re;
+      while (up < n && key[up] < lo) ++up;
+      size_t ue = up;
+      while (ue < n && key[ue] <= hi) ++ue;
+      for (size_t a = i; a < j; ++a) {
+        const Flat p = flat[a];
+        auto visit = [&](size_t b) {
+          const Flat& q = flat[b];
+          if (p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz) return;
+          if (p.body >= 0 && p.body == q.body) return;
+          f(sorted_[a], sorted_[b]);
+        };
+        for (size_t b = a + 1; b < re; ++b) visit(b);
+        for (size_t b = up; b < ue; ++b) visit(b);
       }
+      i = j;
     }
   }
 
-  // Items in one cell.
+  // Items that may overlap a ground rectangle (each once). f(const GridItem&).
   template <class F>
-  void ForEachInCell(int cx, int cz, F&& f) const {
-    if (sorted_.empty()) return;
-    const size_t b = Bucket(cx, cz);
-    for (uint32_t i = start_[b]; i < start_[b + 1]; ++i)
-      if (sorted_[i].cx == cx && sorted_[i].cz == cz) f(sorted_[i].item);
+  void ForEachNear(float minx, float minz, float maxx, float maxz, F&& f) const {
+    // An item reaching into a cell may sit in the cell before it on either axis.
+    ForEachInCells(CellOf(minx) - 1, CellOf(minz) - 1, CellOf(maxx), CellOf(maxz), f);
   }
-  // Items in the cells under a ground rectangle; an item may come more than once.
+
+  // Items whose lower corner is in the cells [x0, x1] x [z0, z1]. f(const GridItem&).
   template <class F>
-  void ForEachInRect(float minx, float minz, float maxx, float maxz, F&& f) const {
-    const int x0 = CellOf(minx), x1 = CellOf(maxx), z0 = CellOf(minz), z1 = CellOf(maxz);
-    if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(sorted_.size()) * 4) {
-      for (const Entry& e : sorted_) f(e.item);  // a huge query: cheaper to look at everything
-      return;
+  void ForEachInCells(int x0, int z0, int x1, int z1, F&& f) const {
+    if (sorted_.empty()) return;
+    if (x0 < minCx_) x0 = minCx_;
+    if (z0 < minCz_) z0 = minCz_;
+    if (x1 > maxCx_) x1 = maxCx_;
+    if (z1 > maxCz_) z1 = maxCz_;
+    if (x0 > x1 || z0 > z1) return;
+    for (int z = z0; z <= z1; ++z) {
+      const uint64_t last = Key(x1, z);
+      for (size_t i = LowerBound(Key(x0, z)); i < keys_.size() && keys_[i] <= last; ++i) f(sorted_[i]);
     }
-    for (int x = x0; x <= x1; ++x)
-      for (int z = z0; z <= z1; ++z) ForEachInCell(x, z, f);
   }
 
  private:
-  struct Entry {
-    uint32_t item;
-    int32_t cx, cz;      // the cell this entry is in
-    int32_t minx, minz;  // the item's lowest cell
+  static constexpr float kFar = 1e9f;
+  // The ground bounds and body of an item, apart from the rest so the pair loop reads little.
+  struct Flat {
+    float minx, maxx, minz, maxz;
+    int32_t body;
   };
-  size_t Bucket(int cx, int cz) const {
-    const uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u ^ static_cast<uint32_t>(cz) * 0x85EBCA77u;
-    return (h ^ (h >> 15)) & mask_;
+  uint64_t Key(int cx, int cz) const {
+    return static_cast<uint64_t>(static_cast<int64_t>(cz) - minCz_) * width_ +
+           static_cast<uint64_t>(static_cast<int64_t>(cx) - minCx_ + 1);
   }
+  size_t LowerBound(uint64_t key) const;
 
   float cell_ = 2, inv_ = 0.5f;
-  size_t mask_ = 0;
-  std::vector<Entry> entries_, sorted_;
-  std::vector<uint32_t> bucketOf_;
-  std::vector<uint32_t> start_;
+  int minCx_ = 0, minCz_ = 0, maxCx_ = -1, maxCz_ = -1;
+  uint64_t width_ = 3;                  // cells in a row, with one spare on either side
+  std::vector<const GridItem*> items_;  // as added
+  std::vector<int32_t> cells_;          // cx, cz of each added item
+  std::vector<KeyIndex> recs_, spare_;
+  // Sorted by cell: keys_ (row-major cell index within the padded extent), flat_ and sorted_.
+  std::vector<uint64_t> keys_;
+  std::vector<Flat> flat_;
+  std::vector<GridItem> sorted_;
 };
 
 }  // namespace engine::physics_detail

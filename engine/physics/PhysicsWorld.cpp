@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "engine/core/GameObject.h"
@@ -25,7 +26,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
 
 PhysicsWorld::~PhysicsWorld() {
   for (size_t i = 0; i < proxies_.size(); ++i)
-    if (proxies_[i].uid) cold_[i].collider->physics_ = nullptr;
+    if (proxies_[i].item.uid) cold_[i].collider->physics_ = nullptr;
   for (Body& b : bodies_)
     if (b.rb) b.rb->physics_ = nullptr;
 }
@@ -64,7 +65,6 @@ void PhysicsWorld::AddCollider(Collider& c) {
     slot = static_cast<uint32_t>(proxies_.size());
     proxies_.push_back({});
     cold_.push_back({});
-    shapes_.emplace_back();
     stamps_.push_back(0);
   }
   if (nextUid_ == 0) nextUid_ = 1;
@@ -72,8 +72,9 @@ void PhysicsWorld::AddCollider(Collider& c) {
   cold_[slot] = {&c, &go, &go.transform(), go.transform().parent(), 0, c.creationOrder()};
   Proxy& p = proxies_[slot];
   p = {};
-  p.uid = nextUid_++;
-  p.body = FindBody(go);
+  p.item.uid = nextUid_++;
+  p.item.body = FindBody(go);
+  p.item.slot = slot;
   c.physics_ = this;
   c.slot_ = slot;
   Sync(slot, true);
@@ -84,7 +85,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
   if (c.physics_ != this) return;
-  proxies_[c.slot_].uid = 0;
+  proxies_[c.slot_].item.uid = 0;
   cold_[c.slot_].collider = nullptr;
   freeProxies_.push_back(c.slot_);
   c.physics_ = nullptr;
@@ -157,7 +158,7 @@ void PhysicsWorld::Reattach(GameObject& go, int32_t body, bool isRoot) {
     if (Rigidbody* rb = go.GetComponent<Rigidbody>(); rb && rb->physics_ == this) return;  // its own body
   for (const auto& comp : go.components())
     if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->physics_ == this) {
-      proxies_[c->slot_].body = body;
+      proxies_[c->slot_].item.body = body;
       RefreshFlags(c->slot_);
     }
   for (Transform* child : go.transform().children()) Reattach(child->gameObject(), body, false);
@@ -172,35 +173,35 @@ int32_t PhysicsWorld::FindBody(const GameObject& from) const {
 
 void PhysicsWorld::RefreshFlags(uint32_t slot) {
   Proxy& p = proxies_[slot];
-  uint8_t f = p.flags & kOversize;
+  uint8_t f = p.item.flags & kOversize;
   if (cold_[slot].collider->isTrigger_) f |= kTrigger;
-  if (p.body >= 0 && !bodies_[p.body].kinematic) f |= kDynamic;
-  p.flags = f;
+  if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) f |= kDynamic;
+  p.item.flags = f;
 }
 
 void PhysicsWorld::Sync(uint32_t slot, bool force) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
   const int layer = k.object->layer();
-  p.layerBit = 1u << layer;
-  p.collideMask = layerRows_[layer];
+  p.item.layerBit = 1u << layer;
+  p.item.collideMask = layerRows_[layer];
   const uint32_t version = k.transform->version();
   if (!force && version == k.transformVersion) return;
   k.transformVersion = version;
   if (Transform* parent = k.transform->parent(); parent != k.parent) {
     k.parent = parent;  // re-parented: it may belong to another body now
-    p.body = FindBody(*k.object);
+    p.item.body = FindBody(*k.object);
     RefreshFlags(slot);
   }
-  WorldShape& s = shapes_[slot];
-  s = k.collider->ComputeWorldShape();
+  WorldShape& s = p.item.shape;
+  s = k.collider->ComputeWorldShape(*k.transform);
   const Bounds b = s.ComputeBounds();
-  p.minx = b.min.x;
-  p.miny = b.min.y;
-  p.minz = b.min.z;
-  p.maxx = b.max.x;
-  p.maxy = b.max.y;
-  p.maxz = b.max.z;
+  p.item.minx = b.min.x;
+  p.item.miny = b.min.y;
+  p.item.minz = b.min.z;
+  p.item.maxx = b.max.x;
+  p.item.maxy = b.max.y;
+  p.item.maxz = b.max.z;
 }
 
 // ---------------------------------------------------------------- the step
@@ -211,14 +212,16 @@ void PhysicsWorld::PhysicsStep(float) {
   SyncProxies();
   BuildGrid();
   FindPairs();
+  MatchPairs();
   PushApart();
   stepping_ = false;
   Deliver();
 }
 
 void PhysicsWorld::ApplyMoves() {
-  for (uint32_t slot : moved_) {
-    Body& b = bodies_[slot];
+  for (size_t k = 0; k < moved_.size(); ++k) {
+    if (k + 8 < moved_.size()) __builtin_prefetch(bodies_[moved_[k + 8]].transform);
+    Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
     b.moveRequested = false;
     Transform& t = *b.transform;
@@ -235,39 +238,63 @@ void PhysicsWorld::ApplyMoves() {
 }
 
 void PhysicsWorld::SyncProxies() {
+  // Colliders, objects and transforms are all over the heap: ask for them well ahead.
+  constexpr size_t kAhead = 12;
+  auto lines = [](const void* at, int count) {
+    for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
+  };
   const size_t n = proxies_.size();
+  std::fill(std::begin(widthCount_), std::end(widthCount_), 0);
+  std::fill(std::begin(widthMax_), std::end(widthMax_), 0.0f);
   for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const ProxyCold& ahead = cold_[i + kAhead];
+      lines(ahead.object, 2);
+      lines(ahead.transform, 4);
+      if (ahead.parent) lines(ahead.parent, 4);
+      lines(ahead.collider, 3);
+    }
     Proxy& p = proxies_[i];
-    if (!p.uid) continue;
-    if (i + 8 < n) {
-      __builtin_prefetch(cold_[i + 8].transform);
-    }
+    if (!p.item.uid) continue;
     Sync(static_cast<uint32_t>(i), false);
-    if (p.body >= 0 && !bodies_[p.body].kinematic) {
-      p.flags |= kDynamic;
+    if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) {
+      p.item.flags |= kDynamic;
     } else {
-      p.flags &= ~kDynamic;
+      p.item.flags &= ~kDynamic;
     }
+    const float w = std::max(p.item.maxx - p.item.minx, p.item.maxz - p.item.minz);
+    const int bin = WidthBin(w);
+    ++widthCount_[bin];
+    widthMax_[bin] = std::max(widthMax_[bin], w);
   }
+}
+
+int PhysicsWorld::WidthBin(float w) {
+  // Eight bins an octave from 1/128 m up; anything wider shares the last.
+  // Read off the float's exponent and top three mantissa bits: no logarithm per collider.
+  if (!(w > 1.0f / 128)) return 0;
+  const int bin = static_cast<int>(std::bit_cast<uint32_t>(w) >> 20) - (120 << 3) + 1;
+  return std::min(bin, kWidthBins - 1);
+}
+
+float PhysicsWorld::PickCellSize() const {
+  // The narrowest cell that leaves only a few colliders too wide for it (those are paired outside
+  // the grid, each against the others): a handful of walls or giants must not coarsen the grid
+  // for an army, nor an army of outsiders make the pairing outside it quadratic.
+  const size_t allowed = std::max<size_t>(16, liveProxies_ / 128);
+  size_t wider = 0;
+  int last = kWidthBins - 1;
+  while (last > 0 && wider + widthCount_[last] <= allowed) wider += widthCount_[last--];
+  float widest = 0;
+  for (int b = 0; b <= last; ++b) widest = std::max(widest, widthMax_[b]);
+  return std::max(widest, 0.05f) * 1.001f;
 }
 
 void PhysicsWorld::BuildGrid() {
   float cell = fixedCell_;
   if (cell <= 0) {
-    // About twice the typical collider width: few cells per collider, few colliders per cell.
-    double sum = 0;
-    size_t count = 0;
-    for (const Proxy& p : proxies_)
-      if (p.uid) {
-        const float w = std::max(p.maxx - p.minx, p.maxz - p.minz);
-        if (w < 64) {
-          sum += w;
-          ++count;
-        }
-      }
-    const float mean = count ? static_cast<float>(sum / count) : 1.0f;
-    cell = 0.25f;
-    while (cell < mean * 1.5f && cell < 256) cell *= 2;
+    // As narrow as the colliders allow: each is paired with what lies in the neighbouring cells.
+    cell = PickCellSize();
   }
   grid_.Begin(cell, liveProxies_);
   oversize_.clear();
@@ -275,15 +302,14 @@ void PhysicsWorld::BuildGrid() {
   maxx_ = maxz_ = -INFINITY;
   for (size_t i = 0; i < proxies_.size(); ++i) {
     Proxy& p = proxies_[i];
-    if (!p.uid) continue;
-    minx_ = std::min(minx_, p.minx);
-    minz_ = std::min(minz_, p.minz);
-    maxx_ = std::max(maxx_, p.maxx);
-    maxz_ = std::max(maxz_, p.maxz);
-    if (grid_.Add(static_cast<uint32_t>(i), p.minx, p.minz, p.maxx, p.maxz)) {
-      p.flags &= ~kOversize;
-    } else {
-      p.flags |= kOversize;
+    if (!p.item.uid) continue;
+    minx_ = std::min(minx_, p.item.minx);
+    minz_ = std::min(minz_, p.item.minz);
+    maxx_ = std::max(maxx_, p.item.maxx);
+    maxz_ = std::max(maxz_, p.item.maxz);
+    p.item.flags &= ~kOversize;
+    if (!grid_.Add(p.item)) {
+      p.item.flags |= kOversize;
       oversize_.push_back(static_cast<uint32_t>(i));
     }
   }
@@ -292,22 +318,20 @@ void PhysicsWorld::BuildGrid() {
 }
 
 void PhysicsWorld::FindPairs() {
-  std::swap(prev_, cur_);
-  cur_.Clear();
-  cur_.Reserve(prev_.size());
+  found_.clear();
   enters_.clear();
-  grid_.ForEachPair([this](uint32_t a, uint32_t b) { TestPair(a, b); });
-  for (uint32_t o : oversize_)
-    for (uint32_t i = 0; i < proxies_.size(); ++i) {
-      if (i == o || !proxies_[i].uid) continue;
-      if ((proxies_[i].flags & kOversize) && i < o) continue;  // that pair was tested from i
-      TestPair(o, i);
-    }
+  grid_.ForEachPair(
+      [this](const physics_detail::GridItem& a, const physics_detail::GridItem& b) { TestPair(a, b); });
+  // Colliders wider than a cell: against what the grid holds under them, then against each other.
+  for (size_t k = 0; k < oversize_.size(); ++k) {
+    const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
+    grid_.ForEachNear(o.minx, o.minz, o.maxx, o.maxz,
+                      [&](const physics_detail::GridItem& other) { TestPair(o, other); });
+    for (size_t m = k + 1; m < oversize_.size(); ++m) TestPair(o, proxies_[oversize_[m]].item);
+  }
 }
 
-void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
-  const Proxy& a = proxies_[i];
-  const Proxy& b = proxies_[j];
+void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
   if (!(a.collideMask & b.layerBit)) return;
   if (a.body >= 0 && a.body == b.body) return;  // parts of one body never meet
   const bool trigger = (a.flags | b.flags) & kTrigger;
@@ -315,25 +339,12 @@ void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
   if (a.minx > b.maxx || b.minx > a.maxx || a.minz > b.maxz || b.minz > a.maxz || a.miny > b.maxy ||
       b.miny > a.maxy)
     return;
+  const uint32_t i = a.slot, j = b.slot;
   Contact c;
-  if (!physics_detail::Overlap(shapes_[i], shapes_[j], trigger ? nullptr : &c)) return;
+  if (!physics_detail::Overlap(a.shape, b.shape, trigger ? nullptr : &c)) return;
 
-  const uint64_t key = PairKey(a.uid, b.uid);
-  cur_.Insert(key);
-  if (!prev_.Contains(key)) {
-    Enter e;
-    e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
-    e.contact = c;
-    if (cold_[i].order < cold_[j].order) {
-      e.orderA = cold_[i].order, e.orderB = cold_[j].order;
-      e.slotA = i, e.slotB = j, e.uidA = a.uid, e.uidB = b.uid;
-    } else {
-      e.orderA = cold_[j].order, e.orderB = cold_[i].order;
-      e.slotA = j, e.slotB = i, e.uidA = b.uid, e.uidB = a.uid;
-      e.contact.normal = -c.normal;
-    }
-    enters_.push_back(e);
-  }
+  found_.push_back(
+      {PairKey(a.uid, b.uid), i, j, a.uid, b.uid, trigger ? PairKind::Trigger : PairKind::Collision, c});
   if (trigger || c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
@@ -359,9 +370,48 @@ void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
   if (ib > 0) push(b.body, ib / sum, nx * amount, nz * amount);
 }
 
+void PhysicsWorld::MatchPairs() {
+  // Sort this step's pairs and walk them beside last step's (sorted too): the ones not there
+  // before began now. Sorting in order beats looking each one up in a table at army scale.
+  int bits = 1;
+  while (bits < 32 && (uint64_t{1} << bits) <= nextUid_) ++bits;
+  order_.resize(found_.size());
+  uint64_t maxKey = 0;
+  for (size_t k = 0; k < found_.size(); ++k) {
+    const uint64_t key = found_[k].key;
+    const uint64_t packed = ((key >> 32) << bits) | (key & 0xFFFFFFFFu);  // same order, fewer digits
+    order_[k] = {packed, static_cast<uint32_t>(k)};
+    maxKey = std::max(maxKey, packed);
+  }
+  physics_detail::RadixSort(order_, orderSpare_, maxKey);
+  cur_.clear();
+  size_t p = 0;
+  for (const physics_detail::KeyIndex& o : order_) {
+    const Found& f = found_[o.index];
+    if (!cur_.empty() && cur_.back() == f.key) continue;
+    cur_.push_back(f.key);
+    while (p < prev_.size() && prev_[p] < f.key) ++p;
+    if (p < prev_.size() && prev_[p] == f.key) continue;  // went on from last step
+    Enter e;
+    e.kind = f.kind;
+    e.contact = f.contact;
+    if (cold_[f.slotI].order < cold_[f.slotJ].order) {
+      e.orderA = cold_[f.slotI].order, e.orderB = cold_[f.slotJ].order;
+      e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = f.uidI, e.uidB = f.uidJ;
+    } else {
+      e.orderA = cold_[f.slotJ].order, e.orderB = cold_[f.slotI].order;
+      e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = f.uidJ, e.uidB = f.uidI;
+      e.contact.normal = -f.contact.normal;
+    }
+    enters_.push_back(e);
+  }
+  prev_.swap(cur_);
+}
+
 void PhysicsWorld::PushApart() {
-  for (uint32_t slot : pushedBodies_) {
-    Body& b = bodies_[slot];
+  for (size_t k = 0; k < pushedBodies_.size(); ++k) {
+    if (k + 8 < pushedBodies_.size()) __builtin_prefetch(bodies_[pushedBodies_[k + 8]].transform);
+    Body& b = bodies_[pushedBodies_[k]];
     b.pushed = false;
     if (b.rb) {
       Transform& t = *b.transform;
@@ -392,7 +442,7 @@ void PhysicsWorld::Deliver() {
       continue;
     }
     auto bodyOf = [this](uint32_t slot) -> Rigidbody* {
-      const int32_t b = proxies_[slot].body;
+      const int32_t b = proxies_[slot].item.body;
       return b >= 0 ? bodies_[b].rb : nullptr;
     };
     Collision toA{&cb, bodyOf(e.slotB), &gb, e.contact.point, -e.contact.normal, -e.contact.depth};
@@ -412,11 +462,11 @@ void PhysicsWorld::ForEachCandidate(float minx, float minz, float maxx, float ma
     stamp_ = 1;
   }
   auto once = [&](uint32_t slot) {
-    if (!proxies_[slot].uid || stamps_[slot] == stamp_) return;
+    if (!proxies_[slot].item.uid || stamps_[slot] == stamp_) return;
     stamps_[slot] = stamp_;
     f(slot);
   };
-  grid_.ForEachInRect(minx, minz, maxx, maxz, once);
+  grid_.ForEachNear(minx, minz, maxx, maxz, [&](const physics_detail::GridItem& it) { once(it.slot); });
   for (uint32_t s : oversize_) once(s);
   for (uint32_t s : fresh_) once(s);
 }
@@ -428,9 +478,9 @@ size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector
   ForEachCandidate(center.x - radius, center.z - radius, center.x + radius, center.z + radius,
                    [&](uint32_t slot) {
                      const Proxy& p = proxies_[slot];
-                     if (!(layerMask & p.layerBit)) return;
-                     if (!includeTriggers && (p.flags & kTrigger)) return;
-                     if (physics_detail::OverlapsSphere(shapes_[slot], center, radius))
+                     if (!(layerMask & p.item.layerBit)) return;
+                     if (!includeTriggers && (p.item.flags & kTrigger)) return;
+                     if (physics_detail::OverlapsSphere(proxies_[slot].item.shape, center, radius))
                        out.push_back(cold_[slot].collider);
                    });
   std::sort(out.begin(), out.end(),
@@ -454,11 +504,11 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
   const Vec3 d = ray.direction / len;
   auto test = [&](uint32_t slot) {
     const Proxy& p = proxies_[slot];
-    if (!(layerMask & p.layerBit)) return;
-    if (!includeTriggers && (p.flags & kTrigger)) return;
+    if (!(layerMask & p.item.layerBit)) return;
+    if (!includeTriggers && (p.item.flags & kTrigger)) return;
     float t;
     Vec3 n;
-    if (physics_detail::Raycast(shapes_[slot], o, d, maxDistance, t, n))
+    if (physics_detail::Raycast(proxies_[slot].item.shape, o, d, maxDistance, t, n))
       out.push_back({cold_[slot].collider, o + d * t, n, t});
   };
 
@@ -482,7 +532,7 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
     stamp_ = 1;
   }
   auto once = [&](uint32_t slot) {
-    if (!proxies_[slot].uid || stamps_[slot] == stamp_) return;
+    if (!proxies_[slot].item.uid || stamps_[slot] == stamp_) return;
     stamps_[slot] = stamp_;
     test(slot);
   };
@@ -496,7 +546,10 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
     const float stepX = std::fabs(d.x) > 1e-12f ? cell / std::fabs(d.x) : INFINITY;
     const float stepZ = std::fabs(d.z) > 1e-12f ? cell / std::fabs(d.z) : INFINITY;
     for (int guard = 0; guard < 1 << 22; ++guard) {
-      grid_.ForEachInCell(cx, cz, once);
+      // Items sit in the cell of their lower corner, so one reaching into this cell may sit in the
+      // cell before it on either axis.
+      grid_.ForEachInCells(cx - 1, cz - 1, cx, cz,
+                           [&](const physics_detail::GridItem& it) { once(it.slot); });
       if ((cx == ex && cz == ez) || std::min(nextX, nextZ) > t1) break;
       if (nextX < nextZ) {
         cx += sx;

@@ -6,7 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/WorldSystem.h"
 #include "engine/physics/GroundGrid.h"
-#include "engine/physics/PairSet.h"
+#include "engine/physics/RadixSort.h"
 #include "engine/physics/Ray.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/WorldShape.h"
@@ -76,13 +76,9 @@ class PhysicsWorld final : public WorldSystem {
 
   enum : uint8_t { kTrigger = 1, kDynamic = 2, kOversize = 4 };
 
-  // What the pair loop touches, kept together.
+  // What the step touches of every collider, kept together.
   struct Proxy {
-    float minx, miny, minz, maxx, maxy, maxz;
-    uint32_t layerBit, collideMask;
-    uint32_t uid;  // 0: free slot; new for every registration, so a re-enable is a new pair
-    int32_t body;  // -1: none
-    uint8_t flags;
+    physics_detail::GridItem item;
   };
   struct ProxyCold {
     Collider* collider;
@@ -129,24 +125,30 @@ class PhysicsWorld final : public WorldSystem {
   void SyncProxies();
   void BuildGrid();
   void FindPairs();
-  void TestPair(uint32_t i, uint32_t j);
+  void MatchPairs();
+  void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
   void PushApart();
   void Deliver();
 
   void Sync(uint32_t slot, bool force);
+  static int WidthBin(float w);
+  float PickCellSize() const;
   void RefreshFlags(uint32_t slot);
-  bool Alive(uint32_t slot, uint32_t uid) const { return proxies_[slot].uid == uid; }
+  bool Alive(uint32_t slot, uint32_t uid) const { return proxies_[slot].item.uid == uid; }
   template <class F>
   void ForEachCandidate(float minx, float minz, float maxx, float maxz, F&& f);
 
   World& world_;
   uint32_t layerRows_[32];
   float fixedCell_ = 0;
+  // Ground widths of the colliders at the last sync, binned, for the grid's cell size.
+  static constexpr int kWidthBins = 8 * 18 + 2;
+  uint32_t widthCount_[kWidthBins] = {};
+  float widthMax_[kWidthBins] = {};
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;
   std::vector<ProxyCold> cold_;
-  std::vector<WorldShape> shapes_;
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
   std::vector<uint32_t> oversize_;  // too wide for the grid
@@ -162,7 +164,16 @@ class PhysicsWorld final : public WorldSystem {
   size_t liveBodies_ = 0;
 
   physics_detail::GroundGrid grid_;
-  physics_detail::PairSet prev_, cur_;
+  // A pair of colliders found touching this step; key: their uids, lower first.
+  struct Found {
+    uint64_t key;
+    uint32_t slotI, slotJ, uidI, uidJ;
+    PairKind kind;
+    Contact contact;  // normal from I toward J
+  };
+  std::vector<Found> found_;
+  std::vector<physics_detail::KeyIndex> order_, orderSpare_;
+  std::vector<uint64_t> prev_, cur_;  // pair keys touching at the last step and this one, sorted
   std::vector<Enter> enters_;
   std::vector<Enter> delivering_;
   std::vector<RaycastHit> rayHits_;

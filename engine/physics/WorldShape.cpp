@@ -8,12 +8,21 @@ namespace engine::physics_detail {
 namespace {
 constexpr float kTiny = 1e-12f;
 
-Vec3 ToLocal(const WorldShape& box, const Vec3& p) {
+// A box with its axes worked out.
+struct Box {
+  explicit Box(const WorldShape& s)
+      : a(s.a), axis{s.rotation * kRight, s.rotation * kUp, s.rotation * kForward}, half(s.b) {}
+  Vec3 a;
+  Vec3 axis[3];
+  Vec3 half;
+};
+
+Vec3 ToLocal(const Box& box, const Vec3& p) {
   const Vec3 d = p - box.a;
   return {glm::dot(d, box.axis[0]), glm::dot(d, box.axis[1]), glm::dot(d, box.axis[2])};
 }
 
-Vec3 ToWorld(const WorldShape& box, const Vec3& l) {
+Vec3 ToWorld(const Box& box, const Vec3& l) {
   return box.a + box.axis[0] * l.x + box.axis[1] * l.y + box.axis[2] * l.z;
 }
 
@@ -66,11 +75,32 @@ float SegmentBoxSqr(const Vec3& p, const Vec3& d, const Vec3& h, float& bestT) {
   return best;
 }
 
+bool Vertical(const WorldShape& s) {
+  return s.a.x == s.b.x && s.a.z == s.b.z;
+}
+
 bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
-  float u, v;
-  ClosestSegmentSegment(s.a, s.b, t.a, t.b, u, v);
-  const Vec3 p = s.a + (s.b - s.a) * u;
-  const Vec3 q = t.a + (t.b - t.a) * v;
+  Vec3 p, q;
+  if (Vertical(s) && Vertical(t)) {
+    // Two upright bodies, the common case: closest at a shared height, or end to end.
+    const float sLo = std::min(s.a.y, s.b.y), sHi = std::max(s.a.y, s.b.y);
+    const float tLo = std::min(t.a.y, t.b.y), tHi = std::max(t.a.y, t.b.y);
+    float ys, yt;
+    if (tLo > sHi) {
+      ys = sHi, yt = tLo;
+    } else if (sLo > tHi) {
+      ys = sLo, yt = tHi;
+    } else {
+      ys = yt = 0.5f * (std::max(sLo, tLo) + std::min(sHi, tHi));
+    }
+    p = {s.a.x, ys, s.a.z};
+    q = {t.a.x, yt, t.a.z};
+  } else {
+    float u, v;
+    ClosestSegmentSegment(s.a, s.b, t.a, t.b, u, v);
+    p = s.a + (s.b - s.a) * u;
+    q = t.a + (t.b - t.a) * v;
+  }
   const Vec3 d = q - p;
   const float r = s.radius + t.radius;
   const float d2 = glm::dot(d, d);
@@ -85,7 +115,7 @@ bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
 }
 
 // Swept shape s against box b; the contact normal points from s toward b.
-bool SweptBox(const WorldShape& s, const WorldShape& b, Contact* c) {
+bool SweptBox(const WorldShape& s, const Box& b, Contact* c) {
   const Vec3 p = ToLocal(b, s.a);
   const Vec3 d = ToLocal(b, s.b) - p;
   float t;
@@ -121,7 +151,7 @@ bool SweptBox(const WorldShape& s, const WorldShape& b, Contact* c) {
 }
 
 // Separating axes of two boxes; the axis of least overlap gives the contact.
-bool BoxBox(const WorldShape& s, const WorldShape& t, Contact* c) {
+bool BoxBox(const Box& s, const Box& t, Contact* c) {
   const Vec3 between = t.a - s.a;
   float least = INFINITY;
   Vec3 bestAxis{1, 0, 0};
@@ -171,8 +201,9 @@ bool RaySphere(const Vec3& o, const Vec3& d, const Vec3& center, float r, float&
 
 Bounds WorldShape::ComputeBounds() const {
   if (box) {
+    const Box bx(*this);
     Vec3 e{0, 0, 0};
-    for (int j = 0; j < 3; ++j) e += glm::abs(axis[j]) * half[j];
+    for (int j = 0; j < 3; ++j) e += glm::abs(bx.axis[j]) * bx.half[j];
     return {a - e, a + e};
   }
   const Vec3 r{radius, radius, radius};
@@ -211,19 +242,44 @@ void ClosestSegmentSegment(const Vec3& p1, const Vec3& q1, const Vec3& p2, const
   }
 }
 
+namespace {
+// An upright body against a box turned only about the vertical (a weapon carried by a unit): the
+// distance splits into the ground-plane part and the height part.
+bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box) {
+  const Vec3 right = box.rotation * kRight, forward = box.rotation * kForward;
+  const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
+  const float gx = std::max(0.0f, std::fabs(dx * right.x + dz * right.z) - box.b.x);
+  const float gz = std::max(0.0f, std::fabs(dx * forward.x + dz * forward.z) - box.b.z);
+  const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
+  const float gy = std::max({0.0f, box.a.y - box.b.y - hi, lo - box.a.y - box.b.y});
+  return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;
+}
+
+bool UprightBox(const WorldShape& box) {
+  return box.rotation.x == 0 && box.rotation.z == 0;
+}
+
+}  // namespace
+
 bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
   if (!s.box && !t.box) return SweptSwept(s, t, c);
-  if (s.box && t.box) return BoxBox(s, t, c);
-  if (!s.box) return SweptBox(s, t, c);
-  const bool hit = SweptBox(t, s, c);
+  if (s.box && t.box) return BoxBox(Box(s), Box(t), c);
+  if (!c) {
+    const WorldShape& swept = s.box ? t : s;
+    const WorldShape& box = s.box ? s : t;
+    if (Vertical(swept) && UprightBox(box)) return UprightTouchesUprightBox(swept, box);
+  }
+  if (!s.box) return SweptBox(s, Box(t), c);
+  const bool hit = SweptBox(t, Box(s), c);
   if (hit && c) c->normal = -c->normal;
   return hit;
 }
 
 bool OverlapsSphere(const WorldShape& s, const Vec3& p, float radius) {
   if (s.box) {
-    const Vec3 l = ToLocal(s, p);
-    const Vec3 d = l - glm::clamp(l, -s.half, s.half);
+    const Box bx(s);
+    const Vec3 l = ToLocal(bx, p);
+    const Vec3 d = l - glm::clamp(l, -bx.half, bx.half);
     return glm::dot(d, d) <= radius * radius;
   }
   const Vec3 seg = s.b - s.a;
@@ -237,18 +293,19 @@ bool OverlapsSphere(const WorldShape& s, const Vec3& p, float radius) {
 bool Raycast(const WorldShape& s, const Vec3& o, const Vec3& d, float maxDistance, float& tOut,
              Vec3& normal) {
   if (s.box) {
-    const Vec3 lo = ToLocal(s, o);
-    const Vec3 ld{glm::dot(d, s.axis[0]), glm::dot(d, s.axis[1]), glm::dot(d, s.axis[2])};
-    if (glm::all(glm::lessThanEqual(glm::abs(lo), s.half))) return false;  // starts inside
+    const Box bx(s);
+    const Vec3 lo = ToLocal(bx, o);
+    const Vec3 ld{glm::dot(d, bx.axis[0]), glm::dot(d, bx.axis[1]), glm::dot(d, bx.axis[2])};
+    if (glm::all(glm::lessThanEqual(glm::abs(lo), bx.half))) return false;  // starts inside
     float tmin = 0, tmax = maxDistance;
     int enterAxis = -1;
     for (int i = 0; i < 3; ++i) {
       if (std::fabs(ld[i]) < 1e-12f) {
-        if (std::fabs(lo[i]) > s.half[i]) return false;
+        if (std::fabs(lo[i]) > bx.half[i]) return false;
         continue;
       }
-      float t1 = (-s.half[i] - lo[i]) / ld[i];
-      float t2 = (s.half[i] - lo[i]) / ld[i];
+      float t1 = (-bx.half[i] - lo[i]) / ld[i];
+      float t2 = (bx.half[i] - lo[i]) / ld[i];
       if (t1 > t2) std::swap(t1, t2);
       if (t1 > tmin) {
         tmin = t1;
@@ -259,7 +316,7 @@ bool Raycast(const WorldShape& s, const Vec3& o, const Vec3& d, float maxDistanc
     }
     if (enterAxis < 0) return false;
     tOut = tmin;
-    normal = s.axis[enterAxis] * (ld[enterAxis] > 0 ? -1.0f : 1.0f);
+    normal = bx.axis[enterAxis] * (ld[enterAxis] > 0 ? -1.0f : 1.0f);
     return true;
   }
   if (OverlapsSphere(s, o, 0)) return false;  // starts inside
@@ -293,7 +350,7 @@ bool Raycast(const WorldShape& s, const Vec3& o, const Vec3& d, float maxDistanc
       }
     }
   }
-  if (best > maxDistance) return false;
+  if (!std::isfinite(best) || best > maxDistance) return false;  // a miss, even with no limit
   tOut = best;
   normal = bestNormal;
   return true;

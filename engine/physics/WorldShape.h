@@ -3,17 +3,18 @@
 #include <cstdint>
 
 #include "engine/core/Math.h"
-#include "engine/physics/Bounds.h"
+#include "engine/core/Bounds.h"
 
 namespace engine::physics_detail {
 
 // Spheres and capsules are both "a ball swept along a segment" (a sphere's segment is a point).
+// Kept small: the pair loop carries a copy of it.
 struct WorldShape {
-  bool box = false;
-  Vec3 a{0, 0, 0}, b{0, 0, 0};  // swept: segment ends. box: a = centre
-  float radius = 0;
-  Vec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // box: unit axes
-  Vec3 half{0, 0, 0};                                // box: half extents
+  Vec3 a{0, 0, 0};            // swept: one end of the segment. box: centre
+  Vec3 b{0, 0, 0};            // swept: the other end. box: half extents
+  Quat rotation{1, 0, 0, 0};  // box only
+  float radius = 0;           // swept only
+  uint32_t box = 0;
 
   Bounds ComputeBounds() const;
 };
