@@ -6,7 +6,7 @@ namespace game {
 
 void ArmyInspector::InitValues() {
   price_Txt = std::to_string(price);
-  counter_Txt = "0";
+  counter_Txt = std::to_string(0);  // not a literal: GCC 12 -O3 misreads that copy (-Wrestrict)
   percent_Img = 0;
 }
 
@@ -21,7 +21,7 @@ void ArmyInspector::SetCounterValues(int tempValue, bool setPercent) {
 
 void ArmyInspector::ResetCounterValues() {
   counterPlayer = 0;
-  counter_Txt = "0";
+  counter_Txt = std::to_string(counterPlayer);  // not a literal: GCC 12 -O3 misreads that copy (-Wrestrict)
   percent_Img = 0;
 }
 

@@ -11,12 +11,12 @@ void QuadValues::SetQuadValues(int sides, float offsetQuad) {
   const engine::MeshRenderer* r = go ? go->GetComponent<engine::MeshRenderer>() : nullptr;
   assert(r && "a quad's ground patch has a renderer");
   if (!r) return;
-  SetQuadValues(r->bounds(), sides, offsetQuad);
+  const engine::Bounds b = r->bounds();
+  SetQuadValues(b.min(), b.max(), sides, offsetQuad);
 }
 
-void QuadValues::SetQuadValues(const engine::Bounds& patch, int sides, float offsetQuad) {
+void QuadValues::SetQuadValues(const engine::Vec3& lo, const engine::Vec3& hi, int sides, float offsetQuad) {
   assert(sides >= 2 && "a quad has at least two slots along each edge");
-  const engine::Vec3 lo = patch.min(), hi = patch.max();
   xmin = lo.x + offsetQuad;
   xmax = hi.x - offsetQuad;
   zmin = lo.z + offsetQuad;

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/render/Bounds.h"
 #include "game/armies/ArmyTypes.h"
 
 namespace game {
@@ -13,7 +13,9 @@ class QuadValues {
   // From the world bounds of the patch's renderer: the usable area inset by offsetQuad, and the spacing
   // of `sides` slots along each edge. sides must be at least 2.
   void SetQuadValues(int sides, float offsetQuad);
-  void SetQuadValues(const engine::Bounds& patch, int sides, float offsetQuad);
+  // The same from a patch's world box (lo, hi); the header stays free of the render layer's Bounds,
+  // which clashes with the physics layer's.
+  void SetQuadValues(const engine::Vec3& lo, const engine::Vec3& hi, int sides, float offsetQuad);
 
   float ReturnPosX(int column) const { return xmin + xOffset * static_cast<float>(column); }
   float ReturnPosZ(int row) const { return zmax - zOffset * static_cast<float>(row); }
