@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
       content->campaign.levels = {r};
       wins = 0;
       for (int s = 1; s <= kVerifySeeds; ++s) {
-        game::BattleScene scene(*content, static_cast<uint64_t>(s), 0);
+        game::BattleScene scene(*content, static_cast<uint64_t>(s));  // the authored pools, as the game has them
         scene.StartLevel(0, r.reference);
         wins += scene.Run(600).result == "Win" ? 1 : 0;
       }
