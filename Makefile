@@ -1,4 +1,4 @@
-# make run   — bootstrap, build and run the headless demo
+# make run   — bootstrap, build and play campaign level 1 headless, printing its summary
 # make test  — bootstrap, build and run every test
 # make bench — build and run the benchmarks
 # make asan  — the test suite under AddressSanitizer + UBSan (separate build folder)
@@ -16,7 +16,7 @@ configure: bootstrap
 
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target brannoch-sim
-	@$(BUILD)/apps/brannoch-sim demo
+	@$(BUILD)/apps/brannoch-sim level 1
 
 test: configure
 	@cmake --build $(BUILD) -j $(JOBS)

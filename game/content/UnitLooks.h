@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/render/Color.h"
+#include "engine/render/Shape.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace game {
+
+// The drawn side of a troop. Kept apart from UnitBuilder because the physics and render layers each
+// declare an engine::Bounds and cannot meet in one translation unit.
+class UnitLooks {
+ public:
+  // A shape under `on` at `pos`, scaled to `size`.
+  static void AddShape(engine::GameObject& on, const std::string& name, engine::Shape shape, engine::Vec3 pos,
+                       engine::Vec3 size, engine::Vec3 rotation, const engine::Color& color);
+};
+
+}  // namespace game

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "game/battle/FlyAnimation.h"
+#include "game/battle/PlayerMovement.h"
+#include "game/battle/WeaponBomb.h"
+#include "game/battle/WeaponMelee.h"
+#include "game/battle/WeaponRanged.h"
+#include "game/content/ArmyFile.h"
+#include "game/scenes/BattleScene.h"
+
+namespace game {
+namespace {
+
+const GameContent& Content() {
+  static const GameContent* c = [] {
+    auto* g = new GameContent();
+    if (auto r = g->Load(BRANNOCH_DATA_DIR); !r) {
+      std::fprintf(stderr, "%s\n", r.error.c_str());
+      std::abort();
+    }
+    return g;
+  }();
+  return *c;
+}
+
+nlohmann::json RosterJson() {
+  std::ifstream in(BRANNOCH_DATA_DIR "/troops/roster.json");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return nlohmann::json::parse(ss.str());
+}
+
+TEST(Roster, EveryKindSpawnsOnBothSidesWithTheWeaponsItsTemplateNames) {
+  BattleScene s(Content(), 1, 0);
+  int cell = 0;
+  std::vector<EnemyArmySetUp> enemy;
+  for (Army a : AllKinds()) {
+    const EnemyArmySetUp p{a, static_cast<QuadID>(cell / 25), (cell % 25) / 5, cell % 5};
+    s.PlacePlayer(p);
+    enemy.push_back(p);
+    ++cell;
+  }
+  s.Start(enemy);
+  ASSERT_EQ(s.gc->bots->size(), size_t(2 * kKindCount));
+  for (const BotInfo* b : *s.gc->bots) {
+    const std::string name = b->gameObject->name();
+    const UnitTemplate* t = Content().roster.Find(*ParseArmy(name.substr(0, name.find(' '))));
+    ASSERT_NE(t, nullptr) << name;
+    const PlayerMovement* pm = b->playerMovement.get();
+    ASSERT_NE(pm, nullptr) << name;
+    EXPECT_TRUE(b->gameObject->activeInHierarchy());
+    EXPECT_EQ(pm->health, t->health) << name;
+    EXPECT_EQ(pm->specialBotType, t->special) << name;
+    EXPECT_EQ(bool(pm->weaponMelee), t->melee.has_value() || t->special == SpecialBotType::DRAGON) << name;
+    EXPECT_EQ(bool(pm->weaponMelee2), t->melee2.has_value()) << name;
+    EXPECT_EQ(b->isRanged, t->ranged.has_value()) << name;
+    EXPECT_EQ(bool(pm->weaponBomb), t->bomb.has_value()) << name;
+    EXPECT_EQ(bool(pm->flyAnimation), t->dragon.has_value()) << name;
+    EXPECT_NE(pm->animator, nullptr) << name;
+    EXPECT_NE(pm->teamSprite, nullptr) << name;
+    EXPECT_EQ(bool(pm->specialBot_Shield.shield), t->shield.has_value()) << name;
+    EXPECT_EQ(pm->IsMachine(), t->machine.has_value()) << name;
+    if (t->ranged) {
+      EXPECT_EQ(pm->weaponRanged->rangedWeaponType, t->ranged->type) << name;
+    }
+  }
+  // A few seconds of everyone fighting everyone: nothing falls over.
+  const BattleReport r = s.Run(5);
+  EXPECT_EQ(r.playerPlaced, kKindCount);
+}
+
+TEST(Roster, ProblemsNameTheFileTheEntryAndTheField) {
+  struct Case {
+    const char* what;
+    void (*edit)(nlohmann::json&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown kind", [](nlohmann::json& j) { j["units"][6]["army"] = "Paladin"; },
+       "roster.json: units[\"Knight\"].army: no troop kind \"Paladin\""},
+      {"wrong type", [](nlohmann::json& j) { j["units"][6]["body"]["radius"] = "wide"; },
+       "roster.json: units[\"Knight\"].body.radius: expected a number"},
+      {"missing price", [](nlohmann::json& j) { j["units"][2].erase("price"); },
+       "roster.json: units[\"Boxer\"].price: missing"},
+      {"unknown bone", [](nlohmann::json& j) { j["units"][6]["melee"]["bone"] = "Tail"; },
+       "roster.json: units[\"Knight\"].melee.bone: no bone \"Tail\" in the rig"},
+      {"bad vector",
+       [](nlohmann::json& j) {
+         j["units"][6]["melee"]["size"] = {1, 2};
+       },
+       "roster.json: units[\"Knight\"].melee.size: expected an array of 3 numbers"},
+      {"unknown controller", [](nlohmann::json& j) { j["units"][1]["controller"] = "Archer"; },
+       "roster.json: units[\"Bow\"].controller: no animation controller \"Archer\""},
+      {"duplicate name", [](nlohmann::json& j) { j["units"][7]["name"] = "Knight"; },
+       "roster.json: units[\"Knight\"].name: another troop already has this name"},
+      {"missing kind", [](nlohmann::json& j) { j["units"].erase(j["units"].size() - 1); },
+       "roster.json: units: no template for IceDragon"},
+      {"special without its part", [](nlohmann::json& j) { j["units"][14].erase("shield"); },
+       "roster.json: units[\"Shield\"].special: this type needs a \"shield\" entry"},
+      {"boss flag", [](nlohmann::json& j) { j["units"][29]["stats"]["isBoss"] = false; },
+       "roster.json: units[\"Guard\"].stats.isBoss: a legendary kind is a boss"},
+      {"rig", [](nlohmann::json& j) { j["rig"]["bones"][1]["parent"] = "Pelvis"; },
+       "roster.json: rig.bones[1].parent: no earlier bone \"Pelvis\""},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json j = RosterJson();
+    c.edit(j);
+    Roster r;
+    const ContentResult res = r.LoadText(j.dump(), "roster.json", Content().animations);
+    EXPECT_FALSE(res.ok) << c.what;
+    EXPECT_EQ(res.error, c.message) << c.what;
+  }
+  Roster r;
+  EXPECT_EQ(r.LoadText("{", "roster.json", Content().animations).error, "roster.json: not valid JSON");
+}
+
+TEST(Campaign, OneHundredFortyLevelsWithRisingBudgetsDesignsInTurnAndBossesEveryTenth) {
+  const auto& levels = Content().campaign.levels;
+  ASSERT_EQ(levels.size(), 140u);
+  const LevelDesign designs[] = {LevelDesign::Ruins, LevelDesign::Icy, LevelDesign::Lava};
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const LevelRecord& l = levels[i];
+    const int number = static_cast<int>(i) + 1;
+    EXPECT_EQ(l.design, designs[i % 3]) << number;
+    EXPECT_EQ(l.isBossLevel, number % 10 == 0) << number;
+    EXPECT_EQ(l.bossReward > 0, l.isBossLevel) << number;
+    if (i > 0) {
+      EXPECT_GT(l.availableGold, levels[i - 1].availableGold) << number;
+      EXPECT_GE(l.availableArmy, levels[i - 1].availableArmy) << number;
+    }
+    EXPECT_FALSE(l.enemy.empty()) << number;
+    EXPECT_FALSE(l.reference.empty()) << number;
+    const ContentResult r = CheckLevelArmy(l.reference, l, number, Content().roster);
+    EXPECT_TRUE(r.ok) << r.error;
+  }
+}
+
+TEST(ArmyFiles, BadEntriesAreRefusedByName) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"player": [{"kind": "Knigt", "quad": "BackTop", "column": 0, "row": 0}]})",
+       "army.json: player[0].kind: no troop kind \"Knigt\""},
+      {R"({"enemy": [{"kind": 7, "quad": "BackTop", "column": 0, "row": 0},
+                     {"kind": 7, "quad": "Middle", "column": 0, "row": 0}]})",
+       "army.json: enemy[1].quad: no quad \"Middle\" (BackTop, BackBottom, FrontTop, FrontBottom or 0..3)"},
+      {R"({"player": [{"kind": "Knight", "quad": 1, "column": 5, "row": 0}]})",
+       "army.json: player[0].column: 5 is outside the quad (0..4)"},
+      {R"({"player": [{"kind": "Knight", "quad": 1, "column": 0, "row": -1}]})",
+       "army.json: player[0].row: -1 is outside the quad (0..4)"},
+      {R"({"player": [{"kind": "Knight", "quad": 1, "column": 0, "row": 0},
+                      {"kind": "Axe", "quad": "BackBottom", "column": 0, "row": 0}]})",
+       "army.json: player[1]: cell BackBottom column 0 row 0 is used twice"},
+      {R"({"player": [{"kind": "Knight", "quad": 1, "row": 0}]})", "army.json: player[0].column: missing"},
+      {R"({"design": "Moon", "player": []})",
+       "army.json: design: no battlefield \"Moon\" (Ruins, Icy or Lava)"},
+      {R"({"player": {}})", "army.json: player: expected an array of placements"},
+      {R"([1, 2])", "army.json:: expected an object"},
+  };
+  for (const Case& c : cases) {
+    ArmyFile f;
+    const ContentResult r = f.LoadText(c.text, "army.json", 5);
+    EXPECT_FALSE(r.ok) << c.text;
+    EXPECT_EQ(r.error, c.message);
+  }
+  ArmyFile f;
+  ASSERT_TRUE(
+      f.LoadText(R"({"design": "Icy", "player": [{"kind": "1004", "quad": "3", "column": 4, "row": 4}],
+                             "enemy": [{"kind": "Knight", "quad": "BackTop", "column": 4, "row": 4}]})",
+                 "army.json", 5));
+  EXPECT_EQ(f.design, LevelDesign::Icy);
+  EXPECT_EQ(f.player[0], (EnemyArmySetUp{Army::IceDragon, QuadID::FrontBottom, 4, 4}));
+  EXPECT_EQ(f.enemy.size(), 1u);
+}
+
+TEST(ArmyFiles, LevelRulesNameTheRuleBroken) {
+  LevelRecord level;
+  level.availableGold = 1000;
+  level.availableArmy = 6;
+  const int knight = Content().roster.Find(Army::Knight)->price;
+  const int guard = Content().roster.Find(Army::Guard)->price;
+  auto army = [](std::vector<Army> kinds) {
+    std::vector<EnemyArmySetUp> out;
+    for (size_t i = 0; i < kinds.size(); ++i)
+      out.push_back({kinds[i], QuadID::BackTop, int(i) / 5, int(i) % 5});
+    return out;
+  };
+  struct Case {
+    int gold, troops;
+    std::vector<Army> kinds;
+    std::string message;  // empty: allowed
+  };
+  const Case cases[] = {
+      {1000, 6, {Army::Knight, Army::Knight}, ""},
+      {knight,
+       6,
+       {Army::Knight, Army::Knight},
+       "level 3: gold: the army costs " + std::to_string(2 * knight) + ", the level allows " +
+           std::to_string(knight)},
+      {1000, 1, {Army::Knight, Army::Knight}, "level 3: troop count: 2 troops, the level allows 1"},
+      {2 * guard, 6, {Army::Guard, Army::Guard}, "level 3: one of each legendary kind: 2 x Guard"},
+      {100000, 100, std::vector<Army>(9, Army::Giant), "level 3: cap: 9 x Giant, at most 5"},
+  };
+  for (const Case& c : cases) {
+    level.availableGold = c.gold;
+    level.availableArmy = c.troops;
+    const ContentResult r = CheckLevelArmy(army(c.kinds), level, 3, Content().roster);
+    EXPECT_EQ(r.ok, c.message.empty()) << c.message;
+    EXPECT_EQ(r.error, c.message);
+  }
+}
+
+TEST(BattleRunner, TheSameSeedGivesTheSameReportAndTheLimitLeavesItUnfinished) {
+  auto run = [](uint64_t seed, float limit) {
+    BattleScene s(Content(), seed, 0);
+    s.StartLevel(4, Content().campaign.levels[4].reference);
+    return s.Run(limit).ToJson();
+  };
+  const std::string a = run(11, 600), b = run(11, 600);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a.find("\"result\": \"Win\""), std::string::npos) << a;
+  const std::string cut = run(11, 1.0f);
+  EXPECT_NE(cut.find("\"result\": \"Unfinished\", \"seconds\": 1.00"), std::string::npos) << cut;
+  EXPECT_NE(cut.find("\"deaths\": []"), std::string::npos) << cut;
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,173 @@
+// brannoch-levelgen: generates the campaign. Budgets rise level by level, the three designs take turns,
+// every 10th level is a boss level, and each level gets an enemy army and a reference army that spends
+// no more than the level allows. Each level is played with the reference army on seeds 1..3; an enemy
+// army that is not beaten every time is drawn again a little smaller.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Random.h"
+#include "game/content/ArmyFile.h"
+#include "game/scenes/BattleScene.h"
+#include "game/scenes/GameContent.h"
+
+namespace {
+
+using game::Army;
+using game::EnemyArmySetUp;
+using game::QuadID;
+
+constexpr int kLevels = 140;
+constexpr uint64_t kSeed = 20240601;
+constexpr int kVerifySeeds = 3;
+
+// The kinds the campaign fields, in the order they join it (one more every five levels). Kinds whose
+// weapons shoot are left out while their battles are tuned.
+const std::vector<Army> kJoinOrder = {Army::Boxer,    Army::Axe,    Army::Knight,    Army::Spear,
+                                      Army::Sword2H,  Army::Viking, Army::Commando,  Army::DualSwords,
+                                      Army::Shield,   Army::Hammer, Army::DualAxes,  Army::Samurai,
+                                      Army::HorseMan, Army::Bomber, Army::GiantClub, Army::Giant};
+const std::vector<Army> kBosses = {Army::Guard, Army::Rider, Army::FireDragon};
+
+// Cells nearest the middle of the field first, spread over both halves of the front.
+std::vector<EnemyArmySetUp> Cells(bool isPlayer, int sides) {
+  std::vector<EnemyArmySetUp> out;
+  for (QuadID pair : {QuadID::FrontTop, QuadID::BackTop}) {
+    const QuadID other = pair == QuadID::FrontTop ? QuadID::FrontBottom : QuadID::BackBottom;
+    for (int step = 0; step < sides; ++step) {
+      const int column = isPlayer ? sides - 1 - step : step;
+      for (int row = 0; row < sides; ++row)
+        for (QuadID q : {pair, other}) out.push_back({Army::None, q, column, row});
+    }
+  }
+  return out;
+}
+
+struct Pick {
+  std::vector<Army> kinds;
+  int gold = 0;
+};
+
+// Kinds bought at random from `allowed` within gold, count and caps; a boss first when asked.
+Pick Buy(engine::Random& rng, const game::Roster& roster, const std::vector<Army>& allowed, int gold,
+         int count, Army boss) {
+  Pick p;
+  std::map<Army, int> n;
+  auto price = [&](Army a) { return roster.Find(a)->price; };
+  if (boss != Army::None && price(boss) <= gold && count > 0) {
+    p.kinds.push_back(boss);
+    p.gold += price(boss);
+  }
+  for (int tries = 0; tries < 400 && static_cast<int>(p.kinds.size()) < count; ++tries) {
+    const Army a = allowed[rng.Range(0, static_cast<int>(allowed.size()))];
+    if (p.gold + price(a) > gold || n[a] >= roster.Find(a)->cap) continue;
+    p.kinds.push_back(a);
+    p.gold += price(a);
+    n[a] += 1;
+  }
+  // Sturdy troops in front.
+  std::stable_sort(p.kinds.begin(), p.kinds.end(),
+                   [&](Army x, Army y) { return roster.Find(x)->health > roster.Find(y)->health; });
+  return p;
+}
+
+std::vector<EnemyArmySetUp> Place(const std::vector<Army>& kinds, bool isPlayer, int sides) {
+  std::vector<EnemyArmySetUp> cells = Cells(isPlayer, sides);
+  cells.resize(std::min(cells.size(), kinds.size()));
+  for (size_t i = 0; i < cells.size(); ++i) cells[i].armyValue = kinds[i];
+  return cells;
+}
+
+nlohmann::ordered_json ToJson(const std::vector<EnemyArmySetUp>& list) {
+  nlohmann::ordered_json a = nlohmann::ordered_json::array();
+  for (const EnemyArmySetUp& p : list)
+    a.push_back({{"kind", game::ArmyName(p.armyValue)},
+                 {"quad", game::QuadName(p.quadID)},
+                 {"column", p.column},
+                 {"row", p.row}});
+  return a;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data = BRANNOCH_DATA_DIR, out;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--data") data = argv[i + 1];
+    if (a == "--out") out = argv[i + 1];
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "usage: brannoch-levelgen --out FILE [--data DIR]\n");
+    return 2;
+  }
+  auto content = std::make_unique<game::GameContent>();
+  // The campaign file may be missing or stale while it is being made.
+  if (auto r = content->animations.LoadDirectory(data + "/animation"); !r)
+    return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
+  if (auto r = content->roster.LoadFile(data + "/troops/roster.json", content->animations); !r)
+    return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
+  if (auto r = content->settings.LoadFile(data + "/levels/settings.json"); !r)
+    return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
+  const int sides = content->settings.sides;
+  const int slots = sides * sides * 4;
+  engine::Random rng(kSeed);
+
+  nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+  for (int i = 0; i < kLevels; ++i) {
+    game::LevelRecord r;
+    r.availableGold = 150 + 40 * i + static_cast<int>(0.1 * i * i);
+    r.availableArmy = std::min(slots, 6 + (i * (slots - 6)) / (kLevels - 1));
+    static const game::LevelDesign kDesigns[] = {game::LevelDesign::Ruins, game::LevelDesign::Icy,
+                                                 game::LevelDesign::Lava};
+    r.design = kDesigns[i % 3];
+    r.isBossLevel = (i + 1) % 10 == 0;
+    r.bossReward = r.isBossLevel ? 250 * ((i + 1) / 10) : 0;
+    const size_t joined = std::min(kJoinOrder.size(), static_cast<size_t>(3 + i / 5));
+    const std::vector<Army> allowed(kJoinOrder.begin(), kJoinOrder.begin() + static_cast<long>(joined));
+    const Army boss =
+        r.isBossLevel ? kBosses[static_cast<size_t>((i + 1) / 10 - 1) % kBosses.size()] : Army::None;
+    // The player's legendary kinds arrive with the first boss level.
+    const Army playerBoss = i >= 9 ? kBosses[static_cast<size_t>(i) % kBosses.size()] : Army::None;
+    const Pick ref = Buy(rng, content->roster, allowed, r.availableGold, r.availableArmy, playerBoss);
+    r.reference = Place(ref.kinds, true, sides);
+
+    float share = 0.8f;
+    int wins = 0;
+    for (int attempt = 0; attempt < 10; ++attempt, share -= 0.06f) {
+      const int enemyCount = std::max(1, static_cast<int>(share * static_cast<float>(r.availableArmy)));
+      const Pick enemy = Buy(rng, content->roster, allowed,
+                             static_cast<int>(share * static_cast<float>(ref.gold)), enemyCount, boss);
+      r.enemy = Place(enemy.kinds, false, sides);
+      content->campaign.levels = {r};
+      wins = 0;
+      for (int s = 1; s <= kVerifySeeds; ++s) {
+        game::BattleScene scene(*content, static_cast<uint64_t>(s));  // the authored pools, as the game has them
+        scene.StartLevel(0, r.reference);
+        wins += scene.Run(600).result == "Win" ? 1 : 0;
+      }
+      if (wins == kVerifySeeds) break;
+    }
+    std::fprintf(
+        stderr,
+        "level %3d: gold %5d troops %3d, reference %3zu troops for %5d gold, enemy %3zu, wins %d/%d\n", i + 1,
+        r.availableGold, r.availableArmy, r.reference.size(), ref.gold, r.enemy.size(), wins, kVerifySeeds);
+    levels.push_back({{"gold", r.availableGold},
+                      {"troops", r.availableArmy},
+                      {"design", game::DesignName(r.design)},
+                      {"boss", r.isBossLevel},
+                      {"bossReward", r.bossReward},
+                      {"enemy", ToJson(r.enemy)},
+                      {"reference", ToJson(r.reference)}});
+  }
+  std::ofstream f(out);
+  nlohmann::ordered_json doc = {{"levels", levels}};
+  f << doc.dump(1) << "\n";
+  return f ? 0 : 1;
+}
