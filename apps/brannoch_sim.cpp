@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/render/RenderSystem.h"
 #include "game/content/ArmyFile.h"
 #include "game/scenes/BattleScene.h"
+#include "game/scenes/BattleSnapshot.h"
+#include "game/scenes/BattleView.h"
 #include "game/scenes/GameContent.h"
 
 namespace {
@@ -25,12 +30,20 @@ constexpr const char* kUsage =
     "                                settings) filled at random, mirrored on the enemy side\n"
     "  balance FILE                  the balance battle: two lines of the kinds FILE lists\n"
     "  verify-levels [--seeds K]     play every level's reference army K times (default 3)\n"
+    "  view <level N | battle FILE | profile>\n"
+    "                                watch that battle in a window: drag to orbit, wheel or +/- to\n"
+    "                                zoom, arrow keys to turn, space to pause, Esc to quit\n"
     "\n"
     "options:\n"
     "  --seed N          random seed (default 1); the same seed gives the same battle\n"
     "  --json            print one JSON object instead of the summary\n"
     "  --max-seconds S   stop a battle after S game seconds (default 600): result Unfinished\n"
     "  --data DIR        the content folder (default: the game's data folder)\n"
+    "  --snapshots DIR   write top-down PNG pictures of the field into DIR (no GPU needed)\n"
+    "  --snapshot-every S  seconds of game time between snapshots (default 1)\n"
+    "  --render DIR      write 3-D pictures from an overview camera into DIR (OpenGL, off-screen)\n"
+    "  --render-every S  seconds of game time between pictures (default 2)\n"
+    "  --size WxH        size of the 3-D pictures or the window (default 960x540)\n"
     "  --help            this text\n"
     "\n"
     "army file: {\"design\": \"Ruins\", \"player\": [{\"kind\": \"Knight\", \"quad\": \"BackTop\", "
@@ -48,6 +61,9 @@ struct Options {
   std::string army;
   std::optional<float> percent;
   int seeds = 3;
+  std::string snapshots, render;
+  float snapshotEvery = 1, renderEvery = 2;
+  int width = 960, height = 540;
 };
 
 int Fail(const std::string& message) {
@@ -74,6 +90,23 @@ std::optional<std::string> Parse(int argc, char** argv, Options& o) {
       o.command = "help";
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--snapshot-every" || a == "--render-every") {
+      const char* v = value(a.c_str());
+      if (!v || !ParseNumber(v, n) || n <= 0) return a + " needs a positive number of seconds";
+      (a == "--snapshot-every" ? o.snapshotEvery : o.renderEvery) = static_cast<float>(n);
+    } else if (a == "--size") {
+      const char* v = value(a.c_str());
+      int w = 0, h = 0;
+      char x = 0, rest = 0;
+      if (!v || std::sscanf(v, "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 16 || h < 16 ||
+          w > 8192 || h > 8192)
+        return "--size needs WxH, each 16 to 8192";
+      o.width = w;
+      o.height = h;
+    } else if (a == "--snapshots" || a == "--render") {
+      const char* v = value(a.c_str());
+      if (!v) return a + " needs a folder";
+      (a == "--snapshots" ? o.snapshots : o.render) = v;
     } else if (a == "--seed" || a == "--max-seconds" || a == "--percent" || a == "--seeds") {
       const char* v = value(a.c_str());
       if (!v || !ParseNumber(v, n) || n < 0) return a + " needs a non-negative number";
@@ -110,6 +143,56 @@ void PrintSummary(const game::BattleReport& r, const std::string& title) {
   std::printf("hash %016llx\n", static_cast<unsigned long long>(r.hash));
 }
 
+// Runs the battle, writing the pictures the options ask for at their intervals (and at the end).
+std::optional<game::BattleReport> RunBattle(const Options& o, game::BattleScene& scene,
+                                            game::LevelDesign design) {
+  std::error_code ec;
+  for (const std::string* dir : {&o.snapshots, &o.render})
+    if (!dir->empty() && !std::filesystem::create_directories(*dir, ec) && ec) {
+      Fail(*dir + ": cannot create the folder (" + ec.message() + ")");
+      return std::nullopt;
+    }
+  std::unique_ptr<game::BattleView> view;
+  if (!o.render.empty()) {
+    view = std::make_unique<game::BattleView>(scene);
+    std::string error;
+    if (!view->Open(engine::RenderBackendKind::Offscreen, o.width, o.height, design, o.data, &error)) {
+      Fail("--render: " + error);
+      return std::nullopt;
+    }
+  }
+  int snapshot = 0, picture = 0;
+  bool failed = false;
+  auto write = [&](const game::BattleScene& s) {
+    const float t = s.world.time().time();
+    char name[64];
+    if (!o.snapshots.empty() && t + 1e-4f >= snapshot * o.snapshotEvery) {
+      std::snprintf(name, sizeof name, "/snapshot_%04d.png", snapshot++);
+      std::string error;
+      if (!game::BattleSnapshot::Draw(s).WritePng(o.snapshots + name, &error, false))
+        failed = true, Fail(error);
+    }
+    if (view && t + 1e-4f >= picture * o.renderEvery) {
+      std::snprintf(name, sizeof name, "/frame_%04d.png", picture++);
+      std::string error;
+      if (!view->WritePng(o.render + name, &error)) failed = true, Fail(error);
+    }
+  };
+  game::BattleReport r = scene.Run(o.maxSeconds, write);
+  // The last moment too.
+  if (!o.snapshots.empty()) {
+    std::string error;
+    if (!game::BattleSnapshot::Draw(scene).WritePng(o.snapshots + "/snapshot_end.png", &error, false))
+      failed = true, Fail(error);
+  }
+  if (view) {
+    std::string error;
+    if (!view->WritePng(o.render + "/frame_end.png", &error)) failed = true, Fail(error);
+  }
+  if (failed) return std::nullopt;
+  return r;
+}
+
 int Report(const Options& o, const game::BattleReport& r, const std::string& title) {
   if (o.json)
     std::printf("%s\n", r.ToJson().c_str());
@@ -136,8 +219,9 @@ int Level(const Options& o, const game::GameContent& c) {
     return Fail("refused: " + r.error);
   game::BattleScene scene(c, o.seed);
   scene.StartLevel(index, player);
-  return Report(o, scene.Run(o.maxSeconds),
-                "level " + std::to_string(index + 1) + " (" + game::DesignName(level.design) + ")");
+  const auto r = RunBattle(o, scene, level.design);
+  if (!r) return 1;
+  return Report(o, *r, "level " + std::to_string(index + 1) + " (" + game::DesignName(level.design) + ")");
 }
 
 int Battle(const Options& o, const game::GameContent& c) {
@@ -146,15 +230,18 @@ int Battle(const Options& o, const game::GameContent& c) {
   if (auto r = f.LoadFile(o.args[0], c.settings.sides); !r) return Fail(r.error);
   game::BattleScene scene(c, o.seed);
   scene.StartCustom(f.player, f.enemy);
-  return Report(o, scene.Run(o.maxSeconds),
-                std::string("custom battle (") + game::DesignName(f.design) + ")");
+  const auto r = RunBattle(o, scene, f.design);
+  if (!r) return 1;
+  return Report(o, *r, std::string("custom battle (") + game::DesignName(f.design) + ")");
 }
 
 int Profile(const Options& o, const game::GameContent& c) {
   game::BattleScene scene(c, o.seed);
   if (o.percent) scene.lm->armyPecernt = *o.percent;
   scene.StartProfile();
-  return Report(o, scene.Run(o.maxSeconds), "profiling battle");
+  const auto r = RunBattle(o, scene, scene.lm->customDesign);
+  if (!r) return 1;
+  return Report(o, *r, "profiling battle");
 }
 
 int Balance(const Options& o, const game::GameContent& c) {
@@ -165,7 +252,98 @@ int Balance(const Options& o, const game::GameContent& c) {
   scene.lm->ButtonsPlayerValuesBalance = f.balancePlayer;
   scene.lm->EnemyArmySetUpBalance = f.balanceEnemy;
   scene.StartBalance();
-  return Report(o, scene.Run(o.maxSeconds), "balance battle");
+  const auto r = RunBattle(o, scene, scene.lm->customDesign);
+  if (!r) return 1;
+  return Report(o, *r, "balance battle");
+}
+
+// A battle in a window with an orbit camera, at the game's own pace.
+int View(Options o, const game::GameContent& c) {
+  if (o.args.empty()) return Fail("view needs a battle: level N, battle FILE or profile");
+  game::BattleScene scene(c, o.seed);
+  game::LevelDesign design = scene.lm->customDesign;
+  const std::string what = o.args[0];
+  std::string title = "Brannoch — ";
+  if (what == "level" && o.args.size() == 2) {
+    double n = 0;
+    const int count = static_cast<int>(c.campaign.levels.size());
+    if (!ParseNumber(o.args[1].c_str(), n) || n < 1 || n > count || n != static_cast<int>(n))
+      return Fail("no level " + o.args[1] + " (levels 1.." + std::to_string(count) + ")");
+    const int index = static_cast<int>(n) - 1;
+    design = c.campaign.levels[index].design;
+    scene.StartLevel(index, c.campaign.levels[index].reference);
+    title += "level " + o.args[1];
+  } else if (what == "battle" && o.args.size() == 2) {
+    game::ArmyFile f;
+    if (auto r = f.LoadFile(o.args[1], c.settings.sides); !r) return Fail(r.error);
+    design = f.design;
+    scene.StartCustom(f.player, f.enemy);
+    title += o.args[1];
+  } else if (what == "profile" && o.args.size() == 1) {
+    if (o.percent) scene.lm->armyPecernt = *o.percent;
+    scene.StartProfile();
+    title += "profiling battle";
+  } else {
+    return Fail("view needs a battle: level N, battle FILE or profile");
+  }
+  game::BattleView view(scene);
+  std::string error;
+  if (!view.Open(engine::RenderBackendKind::Window, o.width, o.height, design, o.data, &error))
+    return Fail("view: " + error);
+  auto& rs = scene.world.GetSystem<engine::RenderSystem>();
+  bool paused = false, dragging = false, quit = false;
+  engine::Vec2 last{0, 0};
+  auto handle = [&] {
+    std::vector<engine::PlatformEvent> events;
+    rs.backend().PollEvents(events);
+    using K = engine::PlatformEvent::Kind;
+    float yaw = view.yaw(), pitch = view.pitch(), distance = view.distance();
+    for (const engine::PlatformEvent& e : events) {
+      if (e.kind == K::Quit || (e.kind == K::KeyDown && e.key == engine::PlatformEvent::kKeyEscape))
+        quit = true;
+      if (e.kind == K::KeyDown && e.key == ' ') paused = !paused;
+      if (e.kind == K::KeyDown && (e.key == '+' || e.key == '=')) distance *= 0.9f;
+      if (e.kind == K::KeyDown && e.key == '-') distance /= 0.9f;
+      if (e.kind == K::KeyDown && e.key == engine::PlatformEvent::kKeyLeft) yaw -= 5;
+      if (e.kind == K::KeyDown && e.key == engine::PlatformEvent::kKeyRight) yaw += 5;
+      if (e.kind == K::KeyDown && e.key == engine::PlatformEvent::kKeyUp) pitch += 3;
+      if (e.kind == K::KeyDown && e.key == engine::PlatformEvent::kKeyDown) pitch -= 3;
+      if (e.kind == K::Scroll) distance *= e.wheel > 0 ? 0.9f : 1 / 0.9f;
+      if (e.kind == K::PointerDown && e.button == 0) dragging = true, last = e.position;
+      if (e.kind == K::PointerUp && e.button == 0) dragging = false;
+      if (e.kind == K::PointerMove && dragging) {
+        yaw -= (e.position.x - last.x) * 0.3f;
+        pitch -= (e.position.y - last.y) * 0.3f;
+        last = e.position;
+      }
+    }
+    view.Orbit(yaw, pitch, distance);
+  };
+  auto next = std::chrono::steady_clock::now();
+  auto pace = [&] {
+    next += std::chrono::microseconds(static_cast<int>(game::BattleScene::kFrame * 1e6f));
+    std::this_thread::sleep_until(next);
+  };
+  std::printf("%s: drag to orbit, wheel or +/- to zoom, arrows to turn, space to pause, Esc to quit\n",
+              title.c_str());
+  const game::BattleReport r = scene.Run(o.maxSeconds, [&](const game::BattleScene&) {
+    handle();
+    while (paused && !quit) {
+      rs.Render();
+      pace();
+      handle();
+    }
+    if (quit) scene.world.Quit();
+    pace();
+  });
+  PrintSummary(r, title);
+  // The field as it was left, until the window is closed.
+  while (!quit) {
+    handle();
+    rs.Render();
+    pace();
+  }
+  return 0;
 }
 
 int VerifyLevels(const Options& o, const game::GameContent& c) {
@@ -219,5 +397,6 @@ int main(int argc, char** argv) {
   if (o.command == "profile") return Profile(o, *content);
   if (o.command == "balance") return Balance(o, *content);
   if (o.command == "verify-levels") return VerifyLevels(o, *content);
+  if (o.command == "view") return View(o, *content);
   return Fail("unknown command " + o.command + "\n" + kUsage);
 }

@@ -504,6 +504,55 @@ void GlRenderBackend::Finish() {
 const std::string& GlRenderBackend::rendererName() const {
   return impl_->renderer;
 }
+void GlRenderBackend::PollEvents(std::vector<PlatformEvent>& out) {
+  using K = PlatformEvent::Kind;
+  const int height = screenSize().y;
+  auto at = [height](int x, int y) { return Vec2(float(x), float(height - 1 - y)); };  // bottom-left origin
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    PlatformEvent p{K::Quit};
+    switch (e.type) {
+      case SDL_QUIT:
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST && e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED)
+          continue;
+        p.kind = e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? K::FocusLost : K::FocusGained;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        p.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp;
+        p.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
+        p.position = at(e.button.x, e.button.y);
+        break;
+      case SDL_MOUSEMOTION:
+        p.kind = K::PointerMove;
+        p.position = at(e.motion.x, e.motion.y);
+        break;
+      case SDL_MOUSEWHEEL:
+        p.kind = K::Scroll;
+        p.wheel = float(e.wheel.y);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        p.kind = e.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp;
+        const SDL_Keycode k = e.key.keysym.sym;
+        p.key = k == SDLK_LEFT    ? PlatformEvent::kKeyLeft
+                : k == SDLK_RIGHT ? PlatformEvent::kKeyRight
+                : k == SDLK_UP    ? PlatformEvent::kKeyUp
+                : k == SDLK_DOWN  ? PlatformEvent::kKeyDown
+                : k < 128         ? int(k)
+                                  : 0;
+        if (!p.key) continue;
+        break;
+      }
+      default:
+        continue;
+    }
+    out.push_back(p);
+  }
+}
+
 SDL_Window* GlRenderBackend::window() const {
   return impl_->window;
 }

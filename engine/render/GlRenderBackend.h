@@ -35,6 +35,7 @@ class GlRenderBackend final : public RenderBackend {
   void EndFrame() override;
   bool ReadPixels(const RenderTarget* target, Image& out) override;
   void Finish() override;
+  void PollEvents(std::vector<PlatformEvent>& out) override;
 
   // The GL renderer's name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
   const std::string& rendererName() const;

@@ -1,5 +1,8 @@
 #pragma once
 #include <memory>
+#include <vector>
+
+#include "engine/core/PlatformEvent.h"
 
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
@@ -29,6 +32,8 @@ class RenderBackend {
   virtual bool ReadPixels(const RenderTarget* target, Image& out) = 0;
   // Waits until all submitted drawing has finished (for timing).
   virtual void Finish() {}
+  // The window's input since the last call, as platform events (nothing without a window).
+  virtual void PollEvents(std::vector<PlatformEvent>& out) { (void)out; }
 };
 
 }  // namespace engine

@@ -70,6 +70,8 @@ void PlayerMovement::Awake() {
   if (engine::Transform* t = thisTR->Find(tags::kTeamSprite)) {
     teamSprite = &t->gameObject();
     t->SetPosition(t->position() + Vec3(0.0f, kTeamSpriteLift, 0.0f));
+    // A pooled unit is given its side before it first wakes; its marker takes the colour now.
+    TintMarker();
   }
 
   engine::World& w = world();
@@ -799,12 +801,16 @@ void PlayerMovement::AttackRanged2(bool straightAttack) {
 
 // ---------------------------------------------------------------- battle lifecycle
 
-void PlayerMovement::SetIsPlayer(bool side) {
-  isPlayer = side;
+void PlayerMovement::TintMarker() {
   // Team colours: cyan for the player, red for the enemy.
   if (teamSprite)
     if (auto* s = teamSprite->GetComponent<engine::SpriteRenderer>())
-      s->color = side ? engine::ColorFromBytes(0, 252, 255) : engine::ColorFromBytes(220, 0, 0);
+      s->color = isPlayer ? engine::ColorFromBytes(0, 252, 255) : engine::ColorFromBytes(220, 0, 0);
+}
+
+void PlayerMovement::SetIsPlayer(bool side) {
+  isPlayer = side;
+  TintMarker();
   if (auto* m = weaponMelee.get()) m->isPlayer = side;
   if (auto* m = weaponMelee2.get()) m->isPlayer = side;
   if (auto* b = weaponBomb.get()) b->isPlayer = side;

@@ -192,6 +192,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void TurnStep();
   void EnterState();
   void KeepUpright(bool zeroHeight);
+  void TintMarker();
   bool TargetStays() const;
   float Now() const;
   engine::Routine JitterRun();

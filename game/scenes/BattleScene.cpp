@@ -181,7 +181,7 @@ BattleReport BattleScene::Run(float maxSeconds, const std::function<void(const B
   const bool development = lm->IsProfile() || lm->IsBalance();
   float wipedAt = -1;
   const float start = world.time().time();
-  while (!screens.result && world.time().time() - start < maxSeconds) {
+  while (!screens.result && world.time().time() - start < maxSeconds && !world.quitRequested()) {
     driver.Step();
     for (size_t i = 0; i < units.size(); ++i) {
       const PlayerMovement* pm = units[i]->playerMovement.get();

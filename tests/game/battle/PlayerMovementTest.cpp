@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/Collision.h"
+#include "engine/render/SpriteRenderer.h"
 #include "tests/game/battle/BattleFixture.h"
 
 namespace game::test {
@@ -256,6 +257,31 @@ TEST(Flight, DragonsTakeOffOnlyWithTenLeftAndNoOtherInTheAir) {
     f.gc->SetFlying(c.otherFlying, true);
     EXPECT_EQ(d.ShouldFly(), c.flies) << c.left;
     EXPECT_EQ(d.hasFlought, c.givesUp) << c.left;
+  }
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// Pools give a unit its side before it first wakes; the marker must still show that side.
+TEST(Side, AMarkerTakesTheSideGivenBeforeTheUnitWoke) {
+  for (bool isPlayer : {true, false}) {
+    engine::World world;
+    auto& go = world.CreateObject("unit");
+    go.SetActive(false);
+    auto& marker = world.CreateObject(tags::kTeamSprite, &go.transform());
+    auto& sprite = marker.AddComponent<engine::SpriteRenderer>();
+    go.AddComponent<engine::CapsuleCollider>();
+    go.AddComponent<engine::Rigidbody>();
+    go.AddComponent<PlayerMovement>();
+    BotInfo info(go);
+    info.Setup(isPlayer);
+    go.SetActive(true);
+    EXPECT_EQ(sprite.color,
+              isPlayer ? engine::ColorFromBytes(0, 252, 255) : engine::ColorFromBytes(220, 0, 0));
   }
 }
 
