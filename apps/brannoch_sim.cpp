@@ -16,6 +16,7 @@
 #include "game/scenes/BattleSnapshot.h"
 #include "game/scenes/BattleView.h"
 #include "game/scenes/GameContent.h"
+#include "game/scenes/ScaleBattle.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ constexpr const char* kUsage =
     "                                settings) filled at random, mirrored on the enemy side\n"
     "  balance FILE                  the balance battle: two lines of the kinds FILE lists\n"
     "  verify-levels [--seeds K]     play every level's reference army K times (default 3)\n"
+    "  scale --units N [--mix melee|ranged|mixed] [--steps K] [--compare-linear]\n"
+    "                                a battle of N troops on an enlarged field, timed by stage\n"
     "  view <level N | battle FILE | profile>\n"
     "                                watch that battle in a window: drag to orbit, wheel or +/- to\n"
     "                                zoom, arrow keys to turn, space to pause, Esc to quit\n"
@@ -64,6 +67,9 @@ struct Options {
   std::string snapshots, render;
   float snapshotEvery = 1, renderEvery = 2;
   int width = 960, height = 540;
+  int units = 2000, steps = 100;
+  std::string mix = "mixed";
+  bool compareLinear = false;
 };
 
 int Fail(const std::string& message) {
@@ -90,6 +96,17 @@ std::optional<std::string> Parse(int argc, char** argv, Options& o) {
       o.command = "help";
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--compare-linear") {
+      o.compareLinear = true;
+    } else if (a == "--units" || a == "--steps") {
+      const char* v = value(a.c_str());
+      if (!v || !ParseNumber(v, n) || n < 1 || n > 1e7 || n != static_cast<int>(n))
+        return a + " needs a whole number";
+      (a == "--units" ? o.units : o.steps) = static_cast<int>(n);
+    } else if (a == "--mix") {
+      const char* v = value(a.c_str());
+      if (!v) return "--mix needs melee, ranged or mixed";
+      o.mix = v;
     } else if (a == "--snapshot-every" || a == "--render-every") {
       const char* v = value(a.c_str());
       if (!v || !ParseNumber(v, n) || n <= 0) return a + " needs a positive number of seconds";
@@ -346,6 +363,39 @@ int View(Options o, const game::GameContent& c) {
   return 0;
 }
 
+int Scale(const Options& o, const game::GameContent& c) {
+  auto line = [&](const game::ScaleReport& r, const char* extra) {
+    const engine::StageTimes& t = r.perStep;
+    const double ms = 1000.0;
+    std::printf(
+        "scale N=%d mix=%s ms_per_step=%.3f decide=%.3f move=%.3f collide=%.3f animate=%.3f projectiles=%.3f "
+        "hits=%.3f bytes_per_unit=%.0f realtime_ratio=%.2f%s\n",
+        r.placed, o.mix.c_str(), r.msPerStep, (t.update - t.apart) * ms, t.fixedUpdate * ms,
+        (t.physics - t.notices) * ms, t.animate * ms, t.apart * ms, t.notices * ms, r.bytesPerUnit,
+        r.msPerStep > 0 ? 20.0 / r.msPerStep : 0.0, extra);
+  };
+  game::ScaleRun run;
+  run.units = o.units;
+  run.mix = o.mix;
+  run.steps = o.steps;
+  run.seed = o.seed;
+  game::ScaleReport indexed;
+  std::string error;
+  if (!game::RunScale(c, run, indexed, error)) return Fail(error);
+  line(indexed, "");
+  std::printf("scale-start N=%d startup_ms=%.0f\n", indexed.placed, indexed.startupMs);
+  if (o.compareLinear) {
+    run.linearTargets = true;
+    game::ScaleReport linear;
+    if (!game::RunScale(c, run, linear, error)) return Fail(error);
+    char extra[64];
+    std::snprintf(extra, sizeof extra, " targets=linear ratio=%.2f",
+                  indexed.msPerStep > 0 ? linear.msPerStep / indexed.msPerStep : 0.0);
+    line(linear, extra);
+  }
+  return 0;
+}
+
 int VerifyLevels(const Options& o, const game::GameContent& c) {
   const auto t0 = std::chrono::steady_clock::now();
   int failing = 0;
@@ -398,5 +448,6 @@ int main(int argc, char** argv) {
   if (o.command == "balance") return Balance(o, *content);
   if (o.command == "verify-levels") return VerifyLevels(o, *content);
   if (o.command == "view") return View(o, *content);
+  if (o.command == "scale") return Scale(o, *content);
   return Fail("unknown command " + o.command + "\n" + kUsage);
 }

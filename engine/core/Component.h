@@ -59,6 +59,8 @@ class Component : public Object {
   virtual void OnCollisionEnter(const Collision& /*contact*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
+  // Components whose frame notices are timed apart in stage measurements (projectiles in flight).
+  virtual bool timedApart() const { return false; }
 
   // --- owner ---
   GameObject& gameObject() const { return *gameObject_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 
 namespace engine {
 
@@ -185,7 +186,8 @@ void World::RefreshActive(GameObject& go) {
     RefreshComponent(c);
     if (!go.activeInHierarchy_) routines_.StopAll(c);
   }
-  for (size_t i = 0; i < go.transform_.children_.size(); ++i) RefreshActive(go.transform_.children_[i]->gameObject());
+  for (size_t i = 0; i < go.transform_.children_.size(); ++i)
+    RefreshActive(go.transform_.children_[i]->gameObject());
 }
 
 void World::RefreshComponent(Component& c) {
@@ -221,17 +223,23 @@ void World::RefreshComponent(Component& c) {
 }
 
 void World::SendTriggerEnter(GameObject& to, Collider& other) {
+  const auto t0 = stageTimes_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   for (size_t i = 0; i < to.components_.size(); ++i) {
     Component& c = *to.components_[i];
     if (c.live_ && (c.notices_ & kNoticeTriggerEnter)) c.OnTriggerEnter(other);
   }
+  if (stageTimes_)
+    stageTimes_->notices += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void World::SendCollisionEnter(GameObject& to, const Collision& contact) {
+  const auto t0 = stageTimes_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   for (size_t i = 0; i < to.components_.size(); ++i) {
     Component& c = *to.components_[i];
     if (c.live_ && (c.notices_ & kNoticeCollisionEnter)) c.OnCollisionEnter(contact);
   }
+  if (stageTimes_)
+    stageTimes_->notices += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // ---------------------------------------------------------------- copying
@@ -458,6 +466,38 @@ void World::Walk(NoticeList& list, int stamp, void (Component::*notice)()) {
   }
 }
 
+void World::WalkTimed(NoticeList& list, int stamp, void (Component::*notice)(), double& apart) {
+  list.Tidy();
+  const uint32_t walk = ++walkCount_;
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (c && c->started_ && c->walked_[stamp] != walk) {
+      c->walked_[stamp] = walk;
+      if (c->timedApart()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        (c->*notice)();
+        apart += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      } else {
+        (c->*notice)();
+      }
+    }
+  }
+}
+
+namespace {
+// Adds the time since `from` to `into` and restarts the clock, when measuring.
+struct Lap {
+  StageTimes* times;
+  std::chrono::steady_clock::time_point from = std::chrono::steady_clock::now();
+  void To(double StageTimes::*into) {
+    if (!times) return;
+    const auto now = std::chrono::steady_clock::now();
+    times->*into += std::chrono::duration<double>(now - from).count();
+    from = now;
+  }
+};
+}  // namespace
+
 void World::Frame(float dt) {
   assert(!inFrame_ && "Frame() called from inside a frame");
   if (inFrame_) return;
@@ -470,6 +510,10 @@ void World::Frame(float dt) {
   const float scaled = std::min(unscaled, k.maximumDeltaTime_) * k.timeScale_;
   k.deltaTime_ = scaled;
   k.time_ += scaled;
+  StageTimes* const timed = stageTimes_;
+  Lap lap{timed};
+  if (timed) ++timed->frames;
+  double ignored = 0;
 
   // 1. platform events (posted while handling wait for the next frame)
   if (!events_.empty()) {
@@ -486,27 +530,42 @@ void World::Frame(float dt) {
     k.fixedTime_ += step;
     k.inFixedStep_ = true;
     RunPendingStarts();
-    Walk(fixedList_, 0, &Component::FixedUpdate);
+    lap.To(&StageTimes::rest);
+    if (timed)
+      WalkTimed(fixedList_, 0, &Component::FixedUpdate, ignored);
+    else
+      Walk(fixedList_, 0, &Component::FixedUpdate);
+    lap.To(&StageTimes::fixedUpdate);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(k.fixedDeltaTime_);
+    lap.To(&StageTimes::physics);
     k.inFixedStep_ = false;
   }
   if (k.accumulator_ < 0) k.accumulator_ = 0;
 
   // 3. start, then frame notices
   RunPendingStarts();
-  Walk(updateList_, 1, &Component::Update);
+  lap.To(&StageTimes::rest);
+  if (timed)
+    WalkTimed(updateList_, 1, &Component::Update, timed->apart);
+  else
+    Walk(updateList_, 1, &Component::Update);
+  lap.To(&StageTimes::update);
 
   // 4. routines
   routines_.RunFrameWaits();
+  lap.To(&StageTimes::rest);
 
   // 5. animators and tweens
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Animate(scaled);
+  lap.To(&StageTimes::animate);
 
   // 6. after-update notices
   Walk(lateList_, 2, &Component::LateUpdate);
+  lap.To(&StageTimes::late);
 
   // 7. render
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+  lap.To(&StageTimes::render);
 
   // 8. end of frame
   routines_.RunEndOfFrame();
@@ -517,6 +576,7 @@ void World::Frame(float dt) {
   fixedList_.Tidy();
   updateList_.Tidy();
   lateList_.Tidy();
+  lap.To(&StageTimes::rest);
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/StageTimes.h"
 #include "engine/core/WorldSystem.h"
 
 namespace engine {
@@ -72,6 +73,8 @@ class World {
 
   // --- frames ---
   void Frame(float dt);
+  // Times every stage of the following frames into `times` (null stops). For measurements only.
+  void SetStageTimes(StageTimes* times) { stageTimes_ = times; }
   bool inFrame() const { return inFrame_; }
   // True when structure may change at once: outside a frame and outside any notice.
   bool canChangeNow() const { return !inFrame_ && noticeDepth_ == 0; }
@@ -107,6 +110,7 @@ class World {
   void DestroyComponentNow(Component& c);
   void RunPendingStarts();
   void Walk(NoticeList& list, int stamp, void (Component::*notice)());
+  void WalkTimed(NoticeList& list, int stamp, void (Component::*notice)(), double& apart);
   void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> s);
   void HandleEvent(const PlatformEvent& e);
   void DestroyAll();
@@ -132,6 +136,7 @@ class World {
   bool inFrame_ = false;
   bool quitRequested_ = false;
   bool paused_ = false;
+  StageTimes* stageTimes_ = nullptr;
 };
 
 template <class S>

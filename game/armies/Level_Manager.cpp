@@ -218,6 +218,13 @@ void Level_Manager::SpawnPlayerArmyBalance() {
   }
 }
 
+BotInfo* Level_Manager::PlaceAt(Army kind, const engine::Vec3& at, bool isPlayer) {
+  Pool* pool = Values(kind);
+  BotInfo* info = pool ? FirstAvailableArmyValue(*pool, kind) : nullptr;
+  if (info) Place(*info, isPlayer, at);
+  return info;
+}
+
 void Level_Manager::SetArmyPieceBalance(Army tempArmy, bool isPlayer) {
   const float z = world().random().Range(-20.0f, 20.0f);
   const float x = isPlayer ? -xBalance : xBalance;

@@ -73,6 +73,9 @@ class Level_Manager : public engine::Component, public BattleLevel {
   void SpawnEnemyArmyBalance();
   void SpawnPlayerArmyBalance();
   void SetArmyPieceBalance(Army tempArmy, bool isPlayer);
+  // A unit of a kind from its pool at any place of the field (large test battles); null when the kind
+  // has no template.
+  BotInfo* PlaceAt(Army kind, const engine::Vec3& at, bool isPlayer);
 
   // --- BattleLevel ---
   int levelIndex() const override { return levelIndex_; }

@@ -19,6 +19,7 @@ class PlayerMovement;
 class Projectile : public engine::Component {
  public:
   void Awake() override;
+  bool timedApart() const override { return true; }  // flight is its own stage in measurements
 
   // The unit behind a body tagged "Player" (or a shield tagged "Shield" when `orShield`) if it is a
   // living enemy and not the shooter; else none.
