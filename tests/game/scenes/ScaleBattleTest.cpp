@@ -38,7 +38,9 @@ TEST(ScaleBattle, PlacesEveryUnitAndTimesEveryStage) {
     EXPECT_GT(r.perStep.animate, 0);
     EXPECT_GE(r.perStep.physics, r.perStep.notices) << "hits are a part of the physics step";
     EXPECT_GE(r.perStep.update, r.perStep.apart) << "projectiles are a part of the frame notices";
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator keeps its own books
     EXPECT_GT(r.bytesPerUnit, 0);
+#endif
   }
 }
 
