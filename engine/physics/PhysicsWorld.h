@@ -86,7 +86,8 @@ class PhysicsWorld final : public WorldSystem {
     Transform* transform;
     Transform* parent;  // when it changes, the body is looked up again
     uint32_t transformVersion;
-    uint64_t order;  // the collider's creation order
+    uint64_t order;                // the collider's creation order
+    physics_detail::ShapeDef def;  // copied whenever the collider changes
   };
   struct Body {
     Rigidbody* rb = nullptr;
@@ -96,9 +97,15 @@ class PhysicsWorld final : public WorldSystem {
     bool moveRequested = false;
     bool hasPosition = false, hasRotation = false;
     bool pushed = false;
+    // A root body moved by a request is held in here for the step and its transform written once,
+    // after the push: the step works from the request instead of the transforms.
+    bool held = false;
     Vec3 position{0, 0, 0};
     Quat rotation{1, 0, 0, 0};
     float pushX = 0, pushZ = 0;
+    Vec3 heldPosition{0, 0, 0};
+    Quat heldRotation{1, 0, 0, 0};
+    Vec3 heldScale{1, 1, 1};
   };
   enum class PairKind : uint8_t { Trigger, Collision };
   struct Enter {
@@ -127,10 +134,17 @@ class PhysicsWorld final : public WorldSystem {
   void FindPairs();
   void MatchPairs();
   void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
-  void PushApart();
+  void WriteBack();
   void Deliver();
 
   void Sync(uint32_t slot, bool force);
+  // Places a collider of a held body from the body's held placement; false when its transform
+  // chain is not one it can follow (the caller then writes the body out and reads transforms).
+  bool SyncFromHeld(uint32_t slot);
+  // Writes a held body's requested placement to its transform now.
+  void Release(uint32_t body);
+  // A held body above this non-root body is written out first, so the body's transforms read true.
+  void ReleaseAbove(const Transform& bodyTransform);
   static int WidthBin(float w);
   float PickCellSize() const;
   void RefreshFlags(uint32_t slot);
@@ -160,6 +174,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Body> bodies_;
   std::vector<uint32_t> freeBodies_;
   std::vector<uint32_t> moved_;
+  std::vector<uint32_t> held_;
   std::vector<uint32_t> pushedBodies_;
   size_t liveBodies_ = 0;
 
