@@ -85,6 +85,9 @@ class World {
   void SendTriggerEnter(GameObject& to, Collider& other);
   void SendCollisionEnter(GameObject& to, const Collision& c);
 
+  // Bumped whenever an object's layer changes: systems that keep copies of layers can tell.
+  uint32_t layerChanges() const { return layerChanges_; }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -132,6 +135,7 @@ class World {
   bool inFrame_ = false;
   bool quitRequested_ = false;
   bool paused_ = false;
+  uint32_t layerChanges_ = 0;
 };
 
 template <class S>

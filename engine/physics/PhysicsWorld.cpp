@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <chrono>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -39,6 +40,7 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
                        std::to_string(b));
     return;
   }
+  layerRowsChanged_ = true;
   if (ignore) {
     layerRows_[a] &= ~(1u << b);
     layerRows_[b] &= ~(1u << a);
@@ -179,12 +181,16 @@ void PhysicsWorld::RefreshFlags(uint32_t slot) {
   p.item.flags = f;
 }
 
+void PhysicsWorld::ReadLayer(uint32_t slot) {
+  const int layer = cold_[slot].object->layer();
+  proxies_[slot].item.layerBit = 1u << layer;
+  proxies_[slot].item.collideMask = layerRows_[layer];
+}
+
 void PhysicsWorld::Sync(uint32_t slot, bool force) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
-  const int layer = k.object->layer();
-  p.item.layerBit = 1u << layer;
-  p.item.collideMask = layerRows_[layer];
+  if (force) ReadLayer(slot);
   const uint32_t version = k.transform->version();
   if (!force && version == k.transformVersion) return;
   k.transformVersion = version;
@@ -234,9 +240,6 @@ bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
     rot = rot * x.localRotation();
     scale = scale * x.localScale();
   }
-  const int layer = k.object->layer();
-  p.item.layerBit = 1u << layer;
-  p.item.collideMask = layerRows_[layer];
   // The transform is written after the step, so its version is left to tell the next step.
   WorldShape& s = p.item.shape;
   s = k.def.Place(pos, rot, scale);
@@ -274,15 +277,29 @@ void PhysicsWorld::ReleaseAbove(const Transform& bodyTransform) {
 // ---------------------------------------------------------------- the step
 
 void PhysicsWorld::PhysicsStep(float) {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  auto lap = [&last](double& into) {
+    const auto now = Clock::now();
+    into = std::chrono::duration<double>(now - last).count();
+    last = now;
+  };
   stepping_ = true;
   ApplyMoves();
+  lap(times_.moves);
   SyncProxies();
+  lap(times_.sync);
   BuildGrid();
+  lap(times_.grid);
   FindPairs();
+  lap(times_.pairs);
   MatchPairs();
+  lap(times_.match);
   WriteBack();
+  lap(times_.writeBack);
   stepping_ = false;
   Deliver();
+  lap(times_.notices);
 }
 
 void PhysicsWorld::ApplyMoves() {
@@ -320,18 +337,23 @@ void PhysicsWorld::SyncProxies() {
     for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
   };
   const size_t n = proxies_.size();
+  // Layers are kept, and read again only when some object's layer or the matrix changed.
+  const bool relayer = layerRowsChanged_ || world_.layerChanges() != seenLayerChanges_;
+  layerRowsChanged_ = false;
+  seenLayerChanges_ = world_.layerChanges();
   std::fill(std::begin(widthCount_), std::end(widthCount_), 0);
   std::fill(std::begin(widthMax_), std::end(widthMax_), 0.0f);
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
-      lines(ahead.object, 2);
+      if (relayer) lines(ahead.object, 2);
       lines(ahead.transform, 4);
       if (ahead.parent) lines(ahead.parent, 4);
     }
     Proxy& p = proxies_[i];
     if (!p.item.uid) continue;
     const uint32_t slot = static_cast<uint32_t>(i);
+    if (relayer) ReadLayer(slot);
     if (p.item.body >= 0) {
       Body& body = bodies_[p.item.body];
       if (body.held) {

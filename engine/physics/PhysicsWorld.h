@@ -67,6 +67,11 @@ class PhysicsWorld final : public WorldSystem {
   size_t bodyCount() const { return liveBodies_; }
   // Pairs found overlapping in the last step.
   size_t overlappingPairs() const { return prev_.size(); }
+  // Wall-clock seconds each stage of the last step took, for profiling.
+  struct StageTimes {
+    double moves = 0, sync = 0, grid = 0, pairs = 0, match = 0, writeBack = 0, notices = 0;
+  };
+  const StageTimes& stageTimes() const { return times_; }
 
  private:
   friend class Collider;
@@ -137,6 +142,7 @@ class PhysicsWorld final : public WorldSystem {
   void WriteBack();
   void Deliver();
 
+  void ReadLayer(uint32_t slot);
   void Sync(uint32_t slot, bool force);
   // Places a collider of a held body from the body's held placement; false when its transform
   // chain is not one it can follow (the caller then writes the body out and reads transforms).
@@ -154,6 +160,8 @@ class PhysicsWorld final : public WorldSystem {
 
   World& world_;
   uint32_t layerRows_[32];
+  bool layerRowsChanged_ = false;
+  uint32_t seenLayerChanges_ = 0;
   float fixedCell_ = 0;
   // Ground widths of the colliders at the last sync, binned, for the grid's cell size.
   static constexpr int kWidthBins = 8 * 18 + 2;
@@ -193,6 +201,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Enter> delivering_;
   std::vector<RaycastHit> rayHits_;
   bool stepping_ = false;
+  StageTimes times_;
 };
 
 }  // namespace engine
