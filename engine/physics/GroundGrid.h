@@ -70,6 +70,10 @@ class GroundGrid {
       while (up < n && key[up] < lo) ++up;
       size_t ue = up;
       while (ue < n && key[ue] <= hi) ++ue;
+      // The items a pair is tested on are read from two places, this row and the next, a few
+      // cells ahead: ask for both early.
+      if (re + kAhead < n) Prefetch(&sorted_[re + kAhead]);
+      if (ue + kAhead < n) Prefetch(&sorted_[ue + kAhead]);
       for (size_t a = i; a < j; ++a) {
         const Flat p = flat[a];
         auto visit = [&](size_t b) {
@@ -112,6 +116,11 @@ class GroundGrid {
 
  private:
   static constexpr float kFar = 1e9f;
+  static constexpr size_t kAhead = 6;
+  static void Prefetch(const GridItem* item) {
+    __builtin_prefetch(item);
+    __builtin_prefetch(reinterpret_cast<const char*>(item) + sizeof(GridItem) - 1);
+  }
   // What the pair loop tests of an item, apart from the rest so that it reads little.
   struct Flat {
     float minx, maxx, minz, maxz, miny, maxy;
