@@ -98,6 +98,7 @@ void World::Reparent(Transform& t, Transform* parent, bool keepWorld) {
     }
   }
   t.MarkDirty();
+  ++hierarchyChanges_;
   RefreshActive(go);
 }
 
@@ -185,7 +186,8 @@ void World::RefreshActive(GameObject& go) {
     RefreshComponent(c);
     if (!go.activeInHierarchy_) routines_.StopAll(c);
   }
-  for (size_t i = 0; i < go.transform_.children_.size(); ++i) RefreshActive(go.transform_.children_[i]->gameObject());
+  for (size_t i = 0; i < go.transform_.children_.size(); ++i)
+    RefreshActive(go.transform_.children_[i]->gameObject());
 }
 
 void World::RefreshComponent(Component& c) {

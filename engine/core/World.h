@@ -85,8 +85,10 @@ class World {
   void SendTriggerEnter(GameObject& to, Collider& other);
   void SendCollisionEnter(GameObject& to, const Collision& c);
 
-  // Bumped whenever an object's layer changes: systems that keep copies of layers can tell.
+  // Bumped whenever an object's layer changes, or an object changes parent: systems that keep
+  // copies of layers or of who is above whom can tell.
   uint32_t layerChanges() const { return layerChanges_; }
+  uint32_t hierarchyChanges() const { return hierarchyChanges_; }
 
  private:
   friend class GameObject;
@@ -136,6 +138,7 @@ class World {
   bool quitRequested_ = false;
   bool paused_ = false;
   uint32_t layerChanges_ = 0;
+  uint32_t hierarchyChanges_ = 0;
 };
 
 template <class S>

@@ -194,15 +194,10 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   const uint32_t version = k.transform->version();
   if (!force && version == k.transformVersion) return;
   k.transformVersion = version;
-  if (Transform* parent = k.transform->parent(); parent != k.parent) {
-    k.parent = parent;  // re-parented: it may belong to another body now
+  if (Transform* parent = k.transform->parent(); parent != k.parent || (rehome_ && parent)) {
+    k.parent = parent;  // re-parented, or something above it was: it may belong to another body now
     p.item.body = FindBody(*k.object);
     RefreshFlags(slot);
-    if (!held_.empty() && p.item.body >= 0) {
-      // Now under a held body: its transform must be written before this one is read.
-      Release(static_cast<uint32_t>(p.item.body));
-      ReleaseAbove(*bodies_[p.item.body].transform);
-    }
   }
   if (force) k.def = k.collider->shapeDef();
   WorldShape& s = p.item.shape;
@@ -288,6 +283,7 @@ void PhysicsWorld::PhysicsStep(float) {
   ApplyMoves();
   lap(times_.moves);
   SyncProxies();
+  rehome_ = false;
   lap(times_.sync);
   BuildGrid();
   lap(times_.grid);
@@ -303,13 +299,15 @@ void PhysicsWorld::PhysicsStep(float) {
 }
 
 void PhysicsWorld::ApplyMoves() {
+  rehome_ = world_.hierarchyChanges() != seenHierarchyChanges_;
+  seenHierarchyChanges_ = world_.hierarchyChanges();
   for (size_t k = 0; k < moved_.size(); ++k) {
     if (k + 8 < moved_.size()) __builtin_prefetch(bodies_[moved_[k + 8]].transform);
     Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
     b.moveRequested = false;
     Transform& t = *b.transform;
-    if (!t.parent()) {
+    if (!t.parent() && !rehome_) {
       // A root's world placement is its local one: exactly what the transform would hold.
       b.held = true;
       b.heldPosition = b.hasPosition ? b.position : t.localPosition();

@@ -162,6 +162,10 @@ class PhysicsWorld final : public WorldSystem {
   uint32_t layerRows_[32];
   bool layerRowsChanged_ = false;
   uint32_t seenLayerChanges_ = 0;
+  // A step after objects changed parent holds no body and looks up the body of every collider
+  // that moved, so that a collider's body is always the nearest one above it.
+  uint32_t seenHierarchyChanges_ = 0;
+  bool rehome_ = false;
   float fixedCell_ = 0;
   // Ground widths of the colliders at the last sync, binned, for the grid's cell size.
   static constexpr int kWidthBins = 8 * 18 + 2;

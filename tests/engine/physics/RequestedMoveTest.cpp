@@ -155,6 +155,21 @@ void PickUpAtFour(SceneParts& parts, int step) {
   orb.transform().SetParent(&parts.movers[0]->transform(), false);
   orb.transform().SetLocalPosition({0.5f, 1, 0.5f});
 }
+// The same with the orb inside a holder that has no collider: only the holder changes parent.
+SceneParts PickUpHeld(World& w, V* j) {
+  SceneParts p = PickUp(w, j);
+  auto& holder = w.CreateObject("holder");
+  holder.transform().SetPosition({0, 1, 5});
+  p.watched[1]->transform().SetParent(&holder.transform(), true);
+  p.watched.push_back(&holder);
+  return p;
+}
+void PickUpHolderAtFour(SceneParts& parts, int step) {
+  if (step != 4) return;
+  GameObject& holder = *parts.watched[2];
+  holder.transform().SetParent(&parts.movers[0]->transform(), false);
+  holder.transform().SetLocalPosition({0.5f, 0, 0.5f});
+}
 
 const MoveCase kMoveCases[] = {
     {"ArmedUnitsMeet", TwoArmed, Meet},
@@ -162,6 +177,7 @@ const MoveCase kMoveCases[] = {
     {"ArmedUnitsOnlyTurn", TwoArmed, Meet, false, true},
     {"BodyOnAMovingBody", Mounted, Forward},
     {"ColliderPutUnderAMovingBody", PickUp, Forward, true, false, PickUpAtFour},
+    {"HolderOfAColliderPutUnderAMovingBody", PickUpHeld, Forward, true, false, PickUpHolderAtFour},
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) {
@@ -178,6 +194,8 @@ TEST_P(RequestedMoves, EndWhereTransformMovesEnd) {
   EXPECT_EQ(byRequest.journal, byTransform.journal);
   EXPECT_EQ(byRequest.heard, byTransform.heard);
   EXPECT_FALSE(byRequest.journal.empty());  // the scene did meet something
+  // A collider put under a body is part of it from then on: they never meet.
+  for (const std::string& n : byRequest.journal) EXPECT_NE(n, "carrier:trigger:orb");
 }
 
 INSTANTIATE_TEST_SUITE_P(Physics, RequestedMoves, ::testing::ValuesIn(kMoveCases),
