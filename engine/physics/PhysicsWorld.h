@@ -30,6 +30,10 @@ inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 // began to overlap go out, ordered by the colliders' creation: trigger enter when either collider
 // is a trigger, collision enter when both are solid and one belongs to a non-kinematic body. Each
 // notice goes to the components of both colliders' objects.
+//
+// A root body with a request is worked on from the request rather than its transforms, and its
+// transform is written once, after its push, before any notice: what anyone can read is the same
+// as if the request had been written first.
 class PhysicsWorld final : public WorldSystem {
  public:
   explicit PhysicsWorld(World& world);
