@@ -11,6 +11,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -25,6 +26,24 @@
 #endif
 
 using namespace engine;
+
+// Heap allocations made while a physics step runs (the steady state should make none).
+namespace {
+bool g_countAllocs = false;
+long g_allocs = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (g_countAllocs) ++g_allocs;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -135,15 +154,32 @@ void BM_Ours(benchmark::State& state) {
     phys.PhysicsStep(kStep);
   }
   double total = 0;
+  g_allocs = 0;
+  PhysicsWorld::StageTimes stages;
   for (auto _ : state) {
     steerAll();
     const double t0 = CpuSeconds();
+    g_countAllocs = true;
     phys.PhysicsStep(kStep);
+    g_countAllocs = false;
     const double s = CpuSeconds() - t0;
     state.SetIterationTime(s);
     total += s;
+    const PhysicsWorld::StageTimes& t = phys.stageTimes();
+    stages.moves += t.moves, stages.sync += t.sync, stages.grid += t.grid, stages.pairs += t.pairs;
+    stages.match += t.match, stages.writeBack += t.writeBack, stages.notices += t.notices;
   }
-  g_results[n].ours = total * 1000.0 / static_cast<double>(state.iterations());
+  const double perStep = 1000.0 / static_cast<double>(state.iterations());
+  g_results[n].ours = total * perStep;
+  // Wall-clock milliseconds per stage (the total above is the thread's CPU time).
+  state.counters["moves_ms"] = stages.moves * perStep;
+  state.counters["sync_ms"] = stages.sync * perStep;
+  state.counters["grid_ms"] = stages.grid * perStep;
+  state.counters["pairs_ms"] = stages.pairs * perStep;
+  state.counters["match_ms"] = stages.match * perStep;
+  state.counters["write_ms"] = stages.writeBack * perStep;
+  state.counters["notices_ms"] = stages.notices * perStep;
+  state.counters["allocs_per_step"] = static_cast<double>(g_allocs) / static_cast<double>(state.iterations());
   state.counters["pairs"] = static_cast<double>(phys.overlappingPairs());
   state.counters["cell"] = phys.cellSize();
 }

@@ -10,7 +10,15 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 
 GameObject::~GameObject() = default;
 
-void GameObject::SetTag(std::string tag) { world_->SetTag(*this, std::move(tag)); }
+void GameObject::SetTag(std::string tag) {
+  world_->SetTag(*this, std::move(tag));
+}
+
+void GameObject::SetLayer(int layer) {
+  if (layer_ == (layer & 31)) return;
+  layer_ = layer & 31;
+  ++world_->layerChanges_;
+}
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
@@ -24,7 +32,8 @@ Scene* GameObject::scene() const {
   return t->gameObject().scene_;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c, uint32_t notices, Component* (*clone)(const Component&)) {
+void GameObject::Attach(std::unique_ptr<Component> c, uint32_t notices,
+                        Component* (*clone)(const Component&)) {
   world_->AttachComponent(*this, std::move(c), notices, clone);
 }
 

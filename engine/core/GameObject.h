@@ -29,7 +29,7 @@ class GameObject final : public Object {
   void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer & 31; }
+  void SetLayer(int layer);
 
   // Shows or hides this object (and so its subtree).
   void SetActive(bool active);

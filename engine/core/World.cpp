@@ -99,6 +99,7 @@ void World::Reparent(Transform& t, Transform* parent, bool keepWorld) {
     }
   }
   t.MarkDirty();
+  ++hierarchyChanges_;
   RefreshActive(go);
 }
 

@@ -88,6 +88,11 @@ class World {
   void SendTriggerEnter(GameObject& to, Collider& other);
   void SendCollisionEnter(GameObject& to, const Collision& c);
 
+  // Bumped whenever an object's layer changes, or an object changes parent: systems that keep
+  // copies of layers or of who is above whom can tell.
+  uint32_t layerChanges() const { return layerChanges_; }
+  uint32_t hierarchyChanges() const { return hierarchyChanges_; }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -137,6 +142,8 @@ class World {
   bool quitRequested_ = false;
   bool paused_ = false;
   StageTimes* stageTimes_ = nullptr;
+  uint32_t layerChanges_ = 0;
+  uint32_t hierarchyChanges_ = 0;
 };
 
 template <class S>

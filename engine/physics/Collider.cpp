@@ -56,33 +56,18 @@ Rigidbody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
+physics_detail::ShapeDef Collider::shapeDef() const {
+  physics_detail::ShapeDef d;
+  d.kind = shape_ == ColliderShape::Sphere ? 0 : shape_ == ColliderShape::Capsule ? 1 : 2;
+  d.center = center_;
+  d.radius = radius_;
+  d.height = height_;
+  d.size = size_;
+  return d;
+}
+
 physics_detail::WorldShape Collider::ComputeWorldShape(const Transform& tf) const {
-  const Vec3& pos = tf.position();
-  const Quat& rot = tf.rotation();
-  const Vec3 sc = glm::abs(tf.lossyScale());
-  physics_detail::WorldShape s;
-  const Vec3 centre = pos + rot * (sc * center_);
-  switch (shape_) {
-    case ColliderShape::Sphere:
-      s.a = s.b = centre;
-      s.radius = radius_ * std::max({sc.x, sc.y, sc.z});
-      break;
-    case ColliderShape::Capsule: {
-      s.radius = radius_ * std::max(sc.x, sc.z);
-      const float half = std::max(0.0f, height_ * sc.y * 0.5f - s.radius);
-      const Vec3 up = rot * kUp * half;
-      s.a = centre - up;
-      s.b = centre + up;
-      break;
-    }
-    case ColliderShape::Box:
-      s.box = 1;
-      s.a = centre;
-      s.b = size_ * sc * 0.5f;
-      s.rotation = rot;
-      break;
-  }
-  return s;
+  return shapeDef().Place(tf.position(), tf.rotation(), tf.lossyScale());
 }
 
 }  // namespace engine

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Bounds.h"
 #include "engine/physics/WorldShape.h"
 
 namespace engine {
@@ -54,6 +54,7 @@ class Collider : public Component {
   friend class PhysicsWorld;
   // The shape placed by the object's current world placement.
   physics_detail::WorldShape ComputeWorldShape(const Transform& tf) const;
+  physics_detail::ShapeDef shapeDef() const;
 
   ColliderShape shape_;
   bool isTrigger_ = false;

@@ -59,7 +59,8 @@ void GroundGrid::Finish() {
     }
     const GridItem& it = *items_[recs_[i].index];
     keys_[i] = recs_[i].key;
-    flat_[i] = {it.minx, it.maxx, it.minz, it.maxz, it.body};
+    flat_[i] = {it.minx, it.maxx, it.minz,     it.maxz,        it.miny,
+                it.maxy, it.body, it.layerBit, it.collideMask, it.flags};
     sorted_[i] = it;
   }
 }

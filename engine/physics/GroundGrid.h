@@ -47,11 +47,12 @@ class GroundGrid {
     return i - (s < static_cast<float>(i));
   }
 
-  // Every pair of items in the same or neighbouring cells whose ground bounds touch, each pair
-  // once, in a fixed order for a given sequence of additions; parts of one body are not paired.
-  // f(const GridItem&, const GridItem&).
+  // Every pair of items in the same or neighbouring cells whose bounds touch, each pair once, in a
+  // fixed order for a given sequence of additions. Left out: parts of one body, pairs whose layers
+  // do not meet (a.collideMask against b.layerBit), pairs where neither item has a flag of
+  // `anyFlags`. f(const GridItem&, const GridItem&).
   template <class F>
-  void ForEachPair(F&& f) const {
+  void ForEachPair(uint32_t anyFlags, F&& f) const {
     const size_t n = keys_.size();
     const uint64_t* key = keys_.data();
     const Flat* flat = flat_.data();
@@ -69,13 +70,20 @@ class GroundGrid {
       while (up < n && key[up] < lo) ++up;
       size_t ue = up;
       while (ue < n && key[ue] <= hi) ++ue;
+      // The items a pair is tested on are read from two places, this row and the next, a few
+      // cells ahead: ask for both early.
+      if (re + kAhead < n) Prefetch(&sorted_[re + kAhead]);
+      if (ue + kAhead < n) Prefetch(&sorted_[ue + kAhead]);
       for (size_t a = i; a < j; ++a) {
         const Flat p = flat[a];
         auto visit = [&](size_t b) {
           const Flat& q = flat[b];
-          if (p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz) return;
-          if (p.body >= 0 && p.body == q.body) return;
-          f(sorted_[a], sorted_[b]);
+          // All the tests at once: one hard-to-guess branch instead of several.
+          const bool meet = !(p.minx > q.maxx) & !(q.minx > p.maxx) & !(p.minz > q.maxz) &
+                            !(q.minz > p.maxz) & !(p.miny > q.maxy) & !(q.miny > p.maxy) &
+                            !((p.body >= 0) & (p.body == q.body)) & ((p.collideMask & q.layerBit) != 0) &
+                            (((p.flags | q.flags) & anyFlags) != 0);
+          if (meet) f(sorted_[a], sorted_[b]);
         };
         for (size_t b = a + 1; b < re; ++b) visit(b);
         for (size_t b = up; b < ue; ++b) visit(b);
@@ -108,10 +116,16 @@ class GroundGrid {
 
  private:
   static constexpr float kFar = 1e9f;
-  // The ground bounds and body of an item, apart from the rest so the pair loop reads little.
+  static constexpr size_t kAhead = 6;
+  static void Prefetch(const GridItem* item) {
+    __builtin_prefetch(item);
+    __builtin_prefetch(reinterpret_cast<const char*>(item) + sizeof(GridItem) - 1);
+  }
+  // What the pair loop tests of an item, apart from the rest so that it reads little.
   struct Flat {
-    float minx, maxx, minz, maxz;
+    float minx, maxx, minz, maxz, miny, maxy;
     int32_t body;
+    uint32_t layerBit, collideMask, flags;
   };
   uint64_t Key(int cx, int cz) const {
     return static_cast<uint64_t>(static_cast<int64_t>(cz) - minCz_) * width_ +

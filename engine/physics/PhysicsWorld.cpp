@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <chrono>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -39,6 +40,7 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
                        std::to_string(b));
     return;
   }
+  layerRowsChanged_ = true;
   if (ignore) {
     layerRows_[a] &= ~(1u << b);
     layerRows_[b] &= ~(1u << a);
@@ -69,7 +71,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
   }
   if (nextUid_ == 0) nextUid_ = 1;
   GameObject& go = c.gameObject();
-  cold_[slot] = {&c, &go, &go.transform(), go.transform().parent(), 0, c.creationOrder()};
+  cold_[slot] = {&c, &go, &go.transform(), go.transform().parent(), 0, c.creationOrder(), c.shapeDef()};
   Proxy& p = proxies_[slot];
   p = {};
   p.item.uid = nextUid_++;
@@ -179,22 +181,28 @@ void PhysicsWorld::RefreshFlags(uint32_t slot) {
   p.item.flags = f;
 }
 
+void PhysicsWorld::ReadLayer(uint32_t slot) {
+  const int layer = cold_[slot].object->layer();
+  proxies_[slot].item.layerBit = 1u << layer;
+  proxies_[slot].item.collideMask = layerRows_[layer];
+}
+
 void PhysicsWorld::Sync(uint32_t slot, bool force) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
-  const int layer = k.object->layer();
-  p.item.layerBit = 1u << layer;
-  p.item.collideMask = layerRows_[layer];
+  if (force) ReadLayer(slot);
   const uint32_t version = k.transform->version();
   if (!force && version == k.transformVersion) return;
   k.transformVersion = version;
-  if (Transform* parent = k.transform->parent(); parent != k.parent) {
-    k.parent = parent;  // re-parented: it may belong to another body now
+  if (Transform* parent = k.transform->parent(); parent != k.parent || (rehome_ && parent)) {
+    k.parent = parent;  // re-parented, or something above it was: it may belong to another body now
     p.item.body = FindBody(*k.object);
     RefreshFlags(slot);
   }
+  if (force) k.def = k.collider->shapeDef();
   WorldShape& s = p.item.shape;
-  s = k.collider->ComputeWorldShape(*k.transform);
+  const Transform& t = *k.transform;
+  s = k.def.Place(t.position(), t.rotation(), t.lossyScale());
   const Bounds b = s.ComputeBounds();
   p.item.minx = b.min.x;
   p.item.miny = b.min.y;
@@ -204,27 +212,110 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   p.item.maxz = b.max.z;
 }
 
+bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
+  ProxyCold& k = cold_[slot];
+  Proxy& p = proxies_[slot];
+  const Body& body = bodies_[p.item.body];
+  const Transform* t = k.transform;
+  if (t->parent() != k.parent) return false;  // re-parented: looked up again the long way
+  // From the collider up to its body, then down again placing each level as the transform does.
+  constexpr int kMaxDepth = 16;
+  const Transform* chain[kMaxDepth];
+  int depth = 0;
+  for (const Transform* x = t; x != body.transform; x = x->parent()) {
+    if (!x || depth == kMaxDepth) return false;
+    chain[depth++] = x;
+  }
+  Vec3 pos = body.heldPosition;
+  Quat rot = body.heldRotation;
+  Vec3 scale = body.heldScale;
+  for (int d = depth - 1; d >= 0; --d) {
+    const Transform& x = *chain[d];
+    pos = pos + rot * (scale * x.localPosition());
+    rot = rot * x.localRotation();
+    scale = scale * x.localScale();
+  }
+  // The transform is written after the step, so its version is left to tell the next step.
+  WorldShape& s = p.item.shape;
+  s = k.def.Place(pos, rot, scale);
+  const Bounds b = s.ComputeBounds();
+  p.item.minx = b.min.x;
+  p.item.miny = b.min.y;
+  p.item.minz = b.min.z;
+  p.item.maxx = b.max.x;
+  p.item.maxy = b.max.y;
+  p.item.maxz = b.max.z;
+  return true;
+}
+
+void PhysicsWorld::Release(uint32_t slot) {
+  Body& b = bodies_[slot];
+  if (!b.held) return;
+  b.held = false;
+  Transform& t = *b.transform;
+  if (b.hasPosition && b.hasRotation) {
+    t.SetPositionAndRotation(b.position, b.rotation);
+  } else if (b.hasPosition) {
+    t.SetPosition(b.position);
+  } else if (b.hasRotation) {
+    t.SetRotation(b.rotation);
+  }
+  b.hasPosition = b.hasRotation = false;
+}
+
+void PhysicsWorld::ReleaseAbove(const Transform& bodyTransform) {
+  for (const Transform* t = bodyTransform.parent(); t; t = t->parent())
+    if (Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->physics_ == this)
+      Release(rb->slot_);
+}
+
 // ---------------------------------------------------------------- the step
 
 void PhysicsWorld::PhysicsStep(float) {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  auto lap = [&last](double& into) {
+    const auto now = Clock::now();
+    into = std::chrono::duration<double>(now - last).count();
+    last = now;
+  };
   stepping_ = true;
   ApplyMoves();
+  lap(times_.moves);
   SyncProxies();
+  rehome_ = false;
+  lap(times_.sync);
   BuildGrid();
+  lap(times_.grid);
   FindPairs();
+  lap(times_.pairs);
   MatchPairs();
-  PushApart();
+  lap(times_.match);
+  WriteBack();
+  lap(times_.writeBack);
   stepping_ = false;
   Deliver();
+  lap(times_.notices);
 }
 
 void PhysicsWorld::ApplyMoves() {
+  rehome_ = world_.hierarchyChanges() != seenHierarchyChanges_;
+  seenHierarchyChanges_ = world_.hierarchyChanges();
   for (size_t k = 0; k < moved_.size(); ++k) {
     if (k + 8 < moved_.size()) __builtin_prefetch(bodies_[moved_[k + 8]].transform);
     Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
     b.moveRequested = false;
     Transform& t = *b.transform;
+    if (!t.parent() && !rehome_) {
+      // A root's world placement is its local one: exactly what the transform would hold.
+      b.held = true;
+      b.heldPosition = b.hasPosition ? b.position : t.localPosition();
+      b.heldRotation = b.hasRotation ? glm::normalize(b.rotation) : t.localRotation();
+      b.heldScale = t.localScale();
+      held_.push_back(moved_[k]);
+      continue;
+    }
     if (b.hasPosition && b.hasRotation) {
       t.SetPositionAndRotation(b.position, b.rotation);
     } else if (b.hasPosition) {
@@ -238,25 +329,43 @@ void PhysicsWorld::ApplyMoves() {
 }
 
 void PhysicsWorld::SyncProxies() {
-  // Colliders, objects and transforms are all over the heap: ask for them well ahead.
+  // Objects and transforms are all over the heap: ask for them well ahead.
   constexpr size_t kAhead = 12;
   auto lines = [](const void* at, int count) {
     for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
   };
   const size_t n = proxies_.size();
+  // Layers are kept, and read again only when some object's layer or the matrix changed.
+  const bool relayer = layerRowsChanged_ || world_.layerChanges() != seenLayerChanges_;
+  layerRowsChanged_ = false;
+  seenLayerChanges_ = world_.layerChanges();
   std::fill(std::begin(widthCount_), std::end(widthCount_), 0);
   std::fill(std::begin(widthMax_), std::end(widthMax_), 0.0f);
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
-      lines(ahead.object, 2);
+      if (relayer) lines(ahead.object, 2);
       lines(ahead.transform, 4);
       if (ahead.parent) lines(ahead.parent, 4);
-      lines(ahead.collider, 3);
     }
     Proxy& p = proxies_[i];
     if (!p.item.uid) continue;
-    Sync(static_cast<uint32_t>(i), false);
+    const uint32_t slot = static_cast<uint32_t>(i);
+    if (relayer) ReadLayer(slot);
+    if (p.item.body >= 0) {
+      Body& body = bodies_[p.item.body];
+      if (body.held) {
+        if (!SyncFromHeld(slot)) {
+          Release(static_cast<uint32_t>(p.item.body));
+          Sync(slot, false);
+        }
+      } else {
+        if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
+        Sync(slot, false);
+      }
+    } else {
+      Sync(slot, false);  // no body above it, so nothing held above it either
+    }
     if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) {
       p.item.flags |= kDynamic;
     } else {
@@ -320,8 +429,8 @@ void PhysicsWorld::BuildGrid() {
 void PhysicsWorld::FindPairs() {
   found_.clear();
   enters_.clear();
-  grid_.ForEachPair(
-      [this](const physics_detail::GridItem& a, const physics_detail::GridItem& b) { TestPair(a, b); });
+  grid_.ForEachPair(kTrigger | kDynamic, [this](const physics_detail::GridItem& a,
+                                                const physics_detail::GridItem& b) { TestPair(a, b); });
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   for (size_t k = 0; k < oversize_.size(); ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
@@ -408,10 +517,34 @@ void PhysicsWorld::MatchPairs() {
   prev_.swap(cur_);
 }
 
-void PhysicsWorld::PushApart() {
+void PhysicsWorld::WriteBack() {
+  // Held bodies: the request and the push in one write.
+  for (size_t k = 0; k < held_.size(); ++k) {
+    if (k + 8 < held_.size()) __builtin_prefetch(bodies_[held_[k + 8]].transform);
+    Body& b = bodies_[held_[k]];
+    if (!b.held) continue;  // written out during the step
+    b.held = false;
+    if (!b.rb) continue;
+    Vec3 p = b.heldPosition;
+    if (b.pushed) {
+      b.pushed = false;
+      p = {p.x + b.pushX, p.y, p.z + b.pushZ};
+      b.pushX = b.pushZ = 0;
+    }
+    Transform& t = *b.transform;
+    if (b.hasRotation) {
+      t.SetPositionAndRotation(p, b.rotation);
+    } else {
+      t.SetPosition(p);
+    }
+    b.hasPosition = b.hasRotation = false;
+  }
+  held_.clear();
+  // The rest were written at the start of the step; the push goes on top.
   for (size_t k = 0; k < pushedBodies_.size(); ++k) {
     if (k + 8 < pushedBodies_.size()) __builtin_prefetch(bodies_[pushedBodies_[k + 8]].transform);
     Body& b = bodies_[pushedBodies_[k]];
+    if (!b.pushed) continue;  // a held one, done above
     b.pushed = false;
     if (b.rb) {
       Transform& t = *b.transform;

@@ -30,6 +30,10 @@ inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 // began to overlap go out, ordered by the colliders' creation: trigger enter when either collider
 // is a trigger, collision enter when both are solid and one belongs to a non-kinematic body. Each
 // notice goes to the components of both colliders' objects.
+//
+// A root body with a request is worked on from the request rather than its transforms, and its
+// transform is written once, after its push, before any notice: what anyone can read is the same
+// as if the request had been written first.
 class PhysicsWorld final : public WorldSystem {
  public:
   explicit PhysicsWorld(World& world);
@@ -67,6 +71,11 @@ class PhysicsWorld final : public WorldSystem {
   size_t bodyCount() const { return liveBodies_; }
   // Pairs found overlapping in the last step.
   size_t overlappingPairs() const { return prev_.size(); }
+  // Wall-clock seconds each stage of the last step took, for profiling.
+  struct StageTimes {
+    double moves = 0, sync = 0, grid = 0, pairs = 0, match = 0, writeBack = 0, notices = 0;
+  };
+  const StageTimes& stageTimes() const { return times_; }
 
  private:
   friend class Collider;
@@ -86,7 +95,8 @@ class PhysicsWorld final : public WorldSystem {
     Transform* transform;
     Transform* parent;  // when it changes, the body is looked up again
     uint32_t transformVersion;
-    uint64_t order;  // the collider's creation order
+    uint64_t order;                // the collider's creation order
+    physics_detail::ShapeDef def;  // copied whenever the collider changes
   };
   struct Body {
     Rigidbody* rb = nullptr;
@@ -96,9 +106,15 @@ class PhysicsWorld final : public WorldSystem {
     bool moveRequested = false;
     bool hasPosition = false, hasRotation = false;
     bool pushed = false;
+    // A root body moved by a request is held in here for the step and its transform written once,
+    // after the push: the step works from the request instead of the transforms.
+    bool held = false;
     Vec3 position{0, 0, 0};
     Quat rotation{1, 0, 0, 0};
     float pushX = 0, pushZ = 0;
+    Vec3 heldPosition{0, 0, 0};
+    Quat heldRotation{1, 0, 0, 0};
+    Vec3 heldScale{1, 1, 1};
   };
   enum class PairKind : uint8_t { Trigger, Collision };
   struct Enter {
@@ -127,10 +143,18 @@ class PhysicsWorld final : public WorldSystem {
   void FindPairs();
   void MatchPairs();
   void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
-  void PushApart();
+  void WriteBack();
   void Deliver();
 
+  void ReadLayer(uint32_t slot);
   void Sync(uint32_t slot, bool force);
+  // Places a collider of a held body from the body's held placement; false when its transform
+  // chain is not one it can follow (the caller then writes the body out and reads transforms).
+  bool SyncFromHeld(uint32_t slot);
+  // Writes a held body's requested placement to its transform now.
+  void Release(uint32_t body);
+  // A held body above this non-root body is written out first, so the body's transforms read true.
+  void ReleaseAbove(const Transform& bodyTransform);
   static int WidthBin(float w);
   float PickCellSize() const;
   void RefreshFlags(uint32_t slot);
@@ -140,6 +164,12 @@ class PhysicsWorld final : public WorldSystem {
 
   World& world_;
   uint32_t layerRows_[32];
+  bool layerRowsChanged_ = false;
+  uint32_t seenLayerChanges_ = 0;
+  // A step after objects changed parent holds no body and looks up the body of every collider
+  // that moved, so that a collider's body is always the nearest one above it.
+  uint32_t seenHierarchyChanges_ = 0;
+  bool rehome_ = false;
   float fixedCell_ = 0;
   // Ground widths of the colliders at the last sync, binned, for the grid's cell size.
   static constexpr int kWidthBins = 8 * 18 + 2;
@@ -160,6 +190,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Body> bodies_;
   std::vector<uint32_t> freeBodies_;
   std::vector<uint32_t> moved_;
+  std::vector<uint32_t> held_;
   std::vector<uint32_t> pushedBodies_;
   size_t liveBodies_ = 0;
 
@@ -178,6 +209,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Enter> delivering_;
   std::vector<RaycastHit> rayHits_;
   bool stepping_ = false;
+  StageTimes times_;
 };
 
 }  // namespace engine

@@ -1,9 +1,10 @@
 #pragma once
 // Internal to engine/physics: collider shapes placed in the world, and the exact tests between them.
+#include <algorithm>
 #include <cstdint>
 
-#include "engine/core/Math.h"
 #include "engine/core/Bounds.h"
+#include "engine/core/Math.h"
 
 namespace engine::physics_detail {
 
@@ -17,6 +18,42 @@ struct WorldShape {
   uint32_t box = 0;
 
   Bounds ComputeBounds() const;
+};
+
+// A collider's shape in its object's local space, as the physics world keeps a copy of it.
+struct ShapeDef {
+  uint32_t kind = 0;  // 0 sphere, 1 upright capsule, 2 box
+  Vec3 center{0, 0, 0};
+  float radius = 0.5f, height = 2.0f;
+  Vec3 size{1, 1, 1};
+
+  // The shape placed at a world position, rotation and (lossy) scale.
+  WorldShape Place(const Vec3& pos, const Quat& rot, const Vec3& scale) const {
+    const Vec3 sc = glm::abs(scale);
+    WorldShape s;
+    const Vec3 centre = pos + rot * (sc * center);
+    switch (kind) {
+      case 0:
+        s.a = s.b = centre;
+        s.radius = radius * std::max({sc.x, sc.y, sc.z});
+        break;
+      case 1: {
+        s.radius = radius * std::max(sc.x, sc.z);
+        const float half = std::max(0.0f, height * sc.y * 0.5f - s.radius);
+        const Vec3 up = rot * kUp * half;
+        s.a = centre - up;
+        s.b = centre + up;
+        break;
+      }
+      default:
+        s.box = 1;
+        s.a = centre;
+        s.b = size * sc * 0.5f;
+        s.rotation = rot;
+        break;
+    }
+    return s;
+  }
 };
 
 // Contact between two shapes: `normal` points from the first toward the second; depth > 0 means

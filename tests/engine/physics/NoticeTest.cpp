@@ -84,6 +84,17 @@ const EnterCase kEnterCases[] = {
        if (s == 2) f.phys.IgnoreLayerCollision(8, 9, false);
      },
      {0, 0, 1}},
+    {"LayerChangedWhileStandingStill",
+     [](PhysicsFixture& f, GameObject& blade, GameObject& foe, int s) {
+       if (s == 0) {
+         f.phys.IgnoreLayerCollision(8, 9);
+         blade.SetLayer(8);
+         foe.SetLayer(9);
+         foe.transform().SetPosition(kInside);
+       }
+       if (s == 2) foe.SetLayer(10);
+     },
+     {0, 0, 1}},
     {"TriggerOfTheSameBodyIsNotAPair",
      [](auto&, GameObject& blade, GameObject& foe, int s) {
        if (s == 0) {
