@@ -14,20 +14,13 @@
 #include "game/battle/WeaponRanged.h"
 #include "game/content/ArmyFile.h"
 #include "game/scenes/BattleScene.h"
+#include "tests/fixtures/ShippedContent.h"
 
 namespace game {
 namespace {
 
 const GameContent& Content() {
-  static const GameContent* c = [] {
-    auto* g = new GameContent();
-    if (auto r = g->Load(BRANNOCH_DATA_DIR); !r) {
-      std::fprintf(stderr, "%s\n", r.error.c_str());
-      std::abort();
-    }
-    return g;
-  }();
-  return *c;
+  return test::ShippedContent();
 }
 
 nlohmann::json RosterJson() {

@@ -7,20 +7,13 @@
 #include "game/scenes/BattleSnapshot.h"
 #include "game/scenes/BattleView.h"
 #include "game/scenes/GameContent.h"
+#include "tests/fixtures/ShippedContent.h"
 
 namespace game {
 namespace {
 
 const GameContent& Content() {
-  static const GameContent* c = [] {
-    auto* g = new GameContent();
-    if (auto r = g->Load(BRANNOCH_DATA_DIR); !r) {
-      std::fprintf(stderr, "%s\n", r.error.c_str());
-      std::abort();
-    }
-    return g;
-  }();
-  return *c;
+  return test::ShippedContent();
 }
 
 struct Tally {
