@@ -129,7 +129,7 @@ void RangedSceneBuilder::Build(engine::World& world, const RangedSceneDef& def) 
   fx.SetTag(tags::kParticlesManager);
   auto& banks = fx.AddComponent<Particles_Manager>();
   std::vector<engine::Ref<GameObject>>* lists[] = {&banks.PistolParticles, &banks.CannonParticles,
-                                                  &banks.GiantParticles, &banks.MuzzleParticles};
+                                                   &banks.GiantParticles, &banks.MuzzleParticles};
   for (size_t b = 0; b < def.banks.size(); ++b)
     for (int i = 0; i < def.banks[b].count; ++i) {
       GameObject& e = Child(world, fx, "Effect");

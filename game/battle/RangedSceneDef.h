@@ -30,7 +30,7 @@ struct ShapeDef {
 
 struct ProjectileDef {
   ProjectileFlight flight = ProjectileFlight::Arc;
-  int startNumber = 4;         // copies made when the pool is created
+  int startNumber = 4;          // copies made when the pool is created
   float colliderRadius = 0.1f;  // the trigger sphere
   float rotateSpeed = 1;        // degrees of nose drop per second
   bool canBeBlocked = false, canAlwaysBeBlocked = false;

@@ -7,8 +7,8 @@
 
 namespace game {
 
-inline constexpr std::array<const char*, 6> kShapeNames = {"Box", "Sphere", "Cylinder", "Capsule", "Cone",
-                                                           "Plane"};
+inline constexpr std::array<const char*, 6> kShapeNames = {"Box",     "Sphere", "Cylinder",
+                                                           "Capsule", "Cone",   "Plane"};
 inline constexpr std::array<const char*, 11> kSpecialNames = {
     "NOTHING", "CANNON", "SHIELD",           "GIANT", "HORSE", "CATAPULT", "BALLISTA", "RANGED_HORSEMAN",
     "DRAGON",  "MAGE",   "DRAGON_PROJECTILE"};

@@ -190,7 +190,8 @@ UnitTemplate ReadUnit(const JsonFields& f, const RigDef& rig, const engine::Anim
     f.Child("ranged").Fail("onMachine", "this troop has no \"machine\" entry");
   if (f.ok() && u.ranged2 && u.special != SpecialBotType::MAGE)
     f.Fail("ranged2", "only a mage fires a second ranged weapon");
-  if (f.ok() && u.ranged2 && u.ranged2->onMachine) f.Child("ranged2").Fail("onMachine", "a mage has no machine");
+  if (f.ok() && u.ranged2 && u.ranged2->onMachine)
+    f.Child("ranged2").Fail("onMachine", "a mage has no machine");
 
   // The parts a special type relies on.
   auto need = [&](bool has, const char* part) {

@@ -234,8 +234,7 @@ GameObject& UnitBuilder::Build(engine::World& world, const RigDef& rig, const Un
     pm.flyAnimation = fly;
   }
   if (u.special == SpecialBotType::MAGE)
-    if (engine::GameObject* muzzle = pm.weaponRanged ? &pm.weaponRanged->gameObject() : nullptr)
-    {
+    if (engine::GameObject* muzzle = pm.weaponRanged ? &pm.weaponRanged->gameObject() : nullptr) {
       auto& glow = muzzle->AddComponent<engine::ParticleSystem>();
       glow.playOnAwake = false;
       glow.looping = true;
