@@ -1,8 +1,9 @@
 // brannoch-levelgen: generates the campaign. Budgets rise level by level, the three designs take turns,
 // every 10th level is a boss level, and each level gets an enemy army and a reference army that spends
-// no more than the level allows. Each level is played with the reference army on seeds 1..3; an enemy
+// no more than the level allows. Each level is played with the reference army on seeds 1..10; an enemy
 // army that is not beaten every time is drawn again a little smaller.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Random.h"
@@ -25,15 +27,22 @@ using game::QuadID;
 
 constexpr int kLevels = 140;
 constexpr uint64_t kSeed = 20240601;
-constexpr int kVerifySeeds = 3;
+constexpr int kVerifySeeds = 10;
+constexpr unsigned kThreads = 2;  // the machines this runs on are shared
 
-// The kinds the campaign fields, in the order they join it (one more every five levels). Kinds whose
-// weapons shoot are left out while their battles are tuned.
-const std::vector<Army> kJoinOrder = {Army::Boxer,    Army::Axe,    Army::Knight,    Army::Spear,
-                                      Army::Sword2H,  Army::Viking, Army::Commando,  Army::DualSwords,
-                                      Army::Shield,   Army::Hammer, Army::DualAxes,  Army::Samurai,
-                                      Army::HorseMan, Army::Bomber, Army::GiantClub, Army::Giant};
-const std::vector<Army> kBosses = {Army::Guard, Army::Rider, Army::FireDragon};
+// The kinds the campaign fields, in the order they join it (one more every five levels): shooters
+// and machines among the fighters, the heaviest last.
+const std::vector<Army> kJoinOrder = {Army::Boxer,          Army::Axe,         Army::Bow,
+                                      Army::Knight,         Army::Spear,       Army::Pistol,
+                                      Army::Sword2H,        Army::Viking,      Army::Crossbow,
+                                      Army::Commando,       Army::DualSwords,  Army::Ninja,
+                                      Army::Shield,         Army::AxeThrower,  Army::Hammer,
+                                      Army::Musketeer,      Army::DualAxes,    Army::Samurai,
+                                      Army::GrenadeThrower, Army::HorseMan,    Army::M16,
+                                      Army::RangedHorseMan, Army::Bomber,      Army::CannonMan,
+                                      Army::GiantClub,      Army::CatapultMan, Army::Giant,
+                                      Army::BallistaMan};
+const std::vector<Army> kBosses = {Army::Guard, Army::Rider, Army::FireDragon, Army::Mage, Army::IceDragon};
 
 // Cells nearest the middle of the field first, spread over both halves of the front.
 std::vector<EnemyArmySetUp> Cells(bool isPlayer, int sides) {
@@ -82,6 +91,23 @@ std::vector<EnemyArmySetUp> Place(const std::vector<Army>& kinds, bool isPlayer,
   cells.resize(std::min(cells.size(), kinds.size()));
   for (size_t i = 0; i < cells.size(); ++i) cells[i].armyValue = kinds[i];
   return cells;
+}
+
+// Plays the one level in `content` with `reference` on seeds 1..kVerifySeeds, as verify-levels does,
+// on as many threads as there are cores (the content is only read while they run).
+int Wins(const game::GameContent& content, const std::vector<EnemyArmySetUp>& reference) {
+  std::atomic<int> next{1}, wins{0};
+  auto work = [&] {
+    for (int s = next++; s <= kVerifySeeds; s = next++) {
+      game::BattleScene scene(content, static_cast<uint64_t>(s));  // the authored pools, as the game has them
+      scene.StartLevel(0, reference);
+      if (scene.Run(600).result == "Win") ++wins;
+    }
+  };
+  std::vector<std::thread> threads(std::max(1u, std::min(kThreads, std::thread::hardware_concurrency())));
+  for (auto& t : threads) t = std::thread(work);
+  for (auto& t : threads) t.join();
+  return wins;
 }
 
 nlohmann::ordered_json ToJson(const std::vector<EnemyArmySetUp>& list) {
@@ -133,27 +159,33 @@ int main(int argc, char** argv) {
     const std::vector<Army> allowed(kJoinOrder.begin(), kJoinOrder.begin() + static_cast<long>(joined));
     const Army boss =
         r.isBossLevel ? kBosses[static_cast<size_t>((i + 1) / 10 - 1) % kBosses.size()] : Army::None;
-    // The player's legendary kinds arrive with the first boss level.
-    const Army playerBoss = i >= 9 ? kBosses[static_cast<size_t>(i) % kBosses.size()] : Army::None;
-    const Pick ref = Buy(rng, content->roster, allowed, r.availableGold, r.availableArmy, playerBoss);
-    r.reference = Place(ref.kinds, true, sides);
-
-    float share = 0.8f;
-    int wins = 0;
-    for (int attempt = 0; attempt < 10; ++attempt, share -= 0.06f) {
-      const int enemyCount = std::max(1, static_cast<int>(share * static_cast<float>(r.availableArmy)));
-      const Pick enemy = Buy(rng, content->roster, allowed,
-                             static_cast<int>(share * static_cast<float>(ref.gold)), enemyCount, boss);
-      r.enemy = Place(enemy.kinds, false, sides);
-      content->campaign.levels = {r};
-      wins = 0;
-      for (int s = 1; s <= kVerifySeeds; ++s) {
-        game::BattleScene scene(*content, static_cast<uint64_t>(s));  // the authored pools, as the game has them
-        scene.StartLevel(0, r.reference);
-        wins += scene.Run(600).result == "Win" ? 1 : 0;
+    // The player's legendary kinds arrive with the first boss level, and take turns (boss levels too).
+    const Army playerBoss = i >= 9 ? kBosses[static_cast<size_t>(i + i / 10) % kBosses.size()] : Army::None;
+    // A reference army that cannot beat even a small enemy every time is drawn again; the best draw stays.
+    int wins = -1;
+    Pick ref;
+    game::LevelRecord best = r;
+    for (int draw = 0; draw < 4 && wins < kVerifySeeds; ++draw) {
+      const Pick candidate = Buy(rng, content->roster, allowed, r.availableGold, r.availableArmy, playerBoss);
+      r.reference = Place(candidate.kinds, true, sides);
+      float share = 0.8f;
+      for (int attempt = 0; attempt < 10; ++attempt, share -= 0.06f) {
+        const int enemyCount = std::max(1, static_cast<int>(share * static_cast<float>(r.availableArmy)));
+        const Pick enemy =
+            Buy(rng, content->roster, allowed, static_cast<int>(share * static_cast<float>(candidate.gold)),
+                enemyCount, boss);
+        r.enemy = Place(enemy.kinds, false, sides);
+        content->campaign.levels = {r};
+        const int w = Wins(*content, r.reference);
+        if (w > wins) {
+          wins = w;
+          best = r;
+          ref = candidate;
+        }
+        if (w == kVerifySeeds) break;
       }
-      if (wins == kVerifySeeds) break;
     }
+    r = best;
     std::fprintf(
         stderr,
         "level %3d: gold %5d troops %3d, reference %3zu troops for %5d gold, enemy %3zu, wins %d/%d\n", i + 1,
@@ -166,8 +198,11 @@ int main(int argc, char** argv) {
                       {"enemy", ToJson(r.enemy)},
                       {"reference", ToJson(r.reference)}});
   }
+  // One level a line: the file stays small and a level's diff stays on its line.
   std::ofstream f(out);
-  nlohmann::ordered_json doc = {{"levels", levels}};
-  f << doc.dump(1) << "\n";
+  f << "{\"levels\": [\n";
+  for (size_t i = 0; i < levels.size(); ++i)
+    f << " " << levels[i].dump() << (i + 1 < levels.size() ? ",\n" : "\n");
+  f << "]}\n";
   return f ? 0 : 1;
 }

@@ -7,8 +7,14 @@
 #include <sstream>
 #include <string>
 
+#include "game/audio/AudioBattleManager.h"
+#include "game/battle/Arrow.h"
 #include "game/battle/BasicPoolManager.h"
+#include "game/battle/Bullet.h"
+#include "game/battle/Bullet_Cannon.h"
+#include "game/battle/Bullet_Explosion.h"
 #include "game/battle/FlyAnimation.h"
+#include "game/battle/Particles_Manager.h"
 #include "game/battle/PlayerMovement.h"
 #include "game/battle/WeaponBomb.h"
 #include "game/battle/WeaponMelee.h"
@@ -180,6 +186,40 @@ TEST(Projectiles, ProblemsNameTheFileTheFamilyAndTheField) {
     EXPECT_FALSE(res.ok) << c.what;
     EXPECT_EQ(res.error, c.message) << c.what;
   }
+}
+
+TEST(Projectiles, TheBattleSceneHasEveryPoolBankAndVoiceTheDataNames) {
+  BattleScene s(Content(), 1, 0);
+  const RangedSceneDef& def = Content().projectiles.def();
+  using Flight = ProjectileFlight;
+  for (int i = 0; i < WeaponRanged::kFamilies; ++i) {
+    const auto type = static_cast<RangedWeaponType>(i);
+    const ProjectileDef& p = def.projectiles[static_cast<size_t>(i)];
+    const engine::GameObject* go = s.world.FindWithTag(WeaponRanged::PoolTag(type));
+    ASSERT_NE(go, nullptr) << WeaponRanged::PoolTag(type);
+    const BasicPoolManager* pool = go->GetComponent<BasicPoolManager>();
+    ASSERT_EQ(pool->list.size(), static_cast<size_t>(p.startNumber)) << WeaponRanged::PoolTag(type);
+    for (const PoolData& pd : pool->list) {
+      EXPECT_FALSE(pd.go->activeSelf());
+      EXPECT_EQ(bool(pd.arrow), p.flight == Flight::Arc);
+      EXPECT_EQ(bool(pd.bullet), p.flight == Flight::Straight);
+      EXPECT_EQ(bool(pd.bulletCannon), p.flight == Flight::Heavy);
+      EXPECT_EQ(bool(pd.bulletExplosion), p.flight == Flight::Burst);
+    }
+  }
+  const engine::GameObject* fx = s.world.FindWithTag(tags::kParticlesManager);
+  ASSERT_NE(fx, nullptr);
+  const Particles_Manager* banks = fx->GetComponent<Particles_Manager>();
+  EXPECT_EQ(banks->RifleParticlesValues.size(), static_cast<size_t>(def.banks[0].count));
+  EXPECT_EQ(banks->CannonParticleValues.size(), static_cast<size_t>(def.banks[1].count));
+  EXPECT_EQ(banks->GiantParticlesValues.size(), static_cast<size_t>(def.banks[2].count));
+  EXPECT_EQ(banks->MuzzleParticlesValues.size(), static_cast<size_t>(def.banks[3].count));
+  const engine::GameObject* audio = s.world.FindWithTag(tags::kAudioBattleManager);
+  ASSERT_NE(audio, nullptr);
+  const AudioBattleManager* voices = audio->GetComponent<AudioBattleManager>();
+  for (int k = 0; k < AudioBattleManager::kKinds; ++k)
+    EXPECT_EQ(voices->freeVoices(static_cast<AudioBattleManager::Kind>(k)),
+              static_cast<size_t>(def.voicesPerKind));
 }
 
 // Counts enemy wounds that a projectile of one family caused: an enemy loses health in a frame after
