@@ -1,9 +1,8 @@
-// brannoch-levelgen: generates the campaign. Budgets rise level by level, the three designs take turns,
-// every 10th level is a boss level, and each level gets an enemy army and a reference army that spends
-// no more than the level allows. Each level is played with the reference army on seeds 1..10; an enemy
-// army that is not beaten every time is drawn again a little smaller.
+// brannoch-levelgen: generates the campaign (POSIX: it plays its check battles in child processes). Budgets
+// rise level by level, the three designs take turns, every 10th level is a boss level, and each level gets an
+// enemy army and a reference army that spends no more than the level allows. Each level is played with the
+// reference army on seeds 1..10; an enemy army that is not beaten every time is drawn again a little smaller.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -11,8 +10,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/Random.h"
 #include "game/content/ArmyFile.h"
@@ -28,7 +29,7 @@ using game::QuadID;
 constexpr int kLevels = 140;
 constexpr uint64_t kSeed = 20240601;
 constexpr int kVerifySeeds = 10;
-constexpr unsigned kThreads = 2;  // the machines this runs on are shared
+constexpr int kWorkers = 2;  // the machines this runs on are shared
 
 // The kinds the campaign fields, in the order they join it (one more every five levels): shooters
 // and machines among the fighters, the heaviest last.
@@ -93,20 +94,33 @@ std::vector<EnemyArmySetUp> Place(const std::vector<Army>& kinds, bool isPlayer,
   return cells;
 }
 
-// Plays the one level in `content` with `reference` on seeds 1..kVerifySeeds, as verify-levels does,
-// on as many threads as there are cores (the content is only read while they run).
-int Wins(const game::GameContent& content, const std::vector<EnemyArmySetUp>& reference) {
-  std::atomic<int> next{1}, wins{0};
-  auto work = [&] {
-    for (int s = next++; s <= kVerifySeeds; s = next++) {
-      game::BattleScene scene(content, static_cast<uint64_t>(s));  // the authored pools, as the game has them
-      scene.StartLevel(0, reference);
-      if (scene.Run(600).result == "Win") ++wins;
-    }
+// Plays level `level` of `content` with `reference` on seeds 1..kVerifySeeds, as verify-levels does,
+// kWorkers battles at a time, each in a child process that reports a win by its exit status.
+int Wins(const game::GameContent& content, int level, const std::vector<EnemyArmySetUp>& reference) {
+  int wins = 0, running = 0;
+  auto reap = [&] {
+    int status = 0;
+    if (wait(&status) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) ++wins;
+    --running;
   };
-  std::vector<std::thread> threads(std::max(1u, std::min(kThreads, std::thread::hardware_concurrency())));
-  for (auto& t : threads) t = std::thread(work);
-  for (auto& t : threads) t.join();
+  for (int s = 1; s <= kVerifySeeds; ++s) {
+    if (running == kWorkers) reap();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      game::BattleScene scene(content, static_cast<uint64_t>(s));  // the authored pools, as the game has them
+      scene.StartLevel(level, reference);
+      _exit(scene.Run(600).result == "Win" ? 0 : 1);
+    }
+    if (pid < 0) {
+      // No process to spare: play it here.
+      game::BattleScene scene(content, static_cast<uint64_t>(s));
+      scene.StartLevel(level, reference);
+      wins += scene.Run(600).result == "Win" ? 1 : 0;
+      continue;
+    }
+    ++running;
+  }
+  while (running > 0) reap();
   return wins;
 }
 
@@ -139,12 +153,17 @@ int main(int argc, char** argv) {
     return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
   if (auto r = content->roster.LoadFile(data + "/troops/roster.json", content->animations); !r)
     return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
+  if (auto r = content->projectiles.LoadFile(data + "/troops/projectiles.json"); !r)
+    return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
   if (auto r = content->settings.LoadFile(data + "/levels/settings.json"); !r)
     return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
   const int sides = content->settings.sides;
   const int slots = sides * sides * 4;
   engine::Random rng(kSeed);
 
+  // All 140 records exist while levels are tried, so that a battle here is the very battle
+  // verify-levels plays (the scene makes one object per level record).
+  content->campaign.levels.assign(kLevels, game::LevelRecord{});
   nlohmann::ordered_json levels = nlohmann::ordered_json::array();
   for (int i = 0; i < kLevels; ++i) {
     game::LevelRecord r;
@@ -175,8 +194,8 @@ int main(int argc, char** argv) {
             Buy(rng, content->roster, allowed, static_cast<int>(share * static_cast<float>(candidate.gold)),
                 enemyCount, boss);
         r.enemy = Place(enemy.kinds, false, sides);
-        content->campaign.levels = {r};
-        const int w = Wins(*content, r.reference);
+        content->campaign.levels[static_cast<size_t>(i)] = r;
+        const int w = Wins(*content, i, r.reference);
         if (w > wins) {
           wins = w;
           best = r;
@@ -186,6 +205,7 @@ int main(int argc, char** argv) {
       }
     }
     r = best;
+    content->campaign.levels[static_cast<size_t>(i)] = r;
     std::fprintf(
         stderr,
         "level %3d: gold %5d troops %3d, reference %3zu troops for %5d gold, enemy %3zu, wins %d/%d\n", i + 1,
