@@ -1,7 +1,7 @@
-// brannoch-levelgen: generates the campaign. Budgets rise level by level, the three designs take turns,
-// every 10th level is a boss level, and each level gets an enemy army and a reference army that spends
-// no more than the level allows. Each level is played with the reference army on seeds 1..3; an enemy
-// army that is not beaten every time is drawn again a little smaller.
+// brannoch-levelgen: generates the campaign (POSIX: it plays its check battles in child processes). Budgets
+// rise level by level, the three designs take turns, every 10th level is a boss level, and each level gets an
+// enemy army and a reference army that spends no more than the level allows. Each level is played with the
+// reference army on seeds 1..10; an enemy army that is not beaten every time is drawn again a little smaller.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/Random.h"
 #include "game/content/ArmyFile.h"
@@ -25,15 +28,22 @@ using game::QuadID;
 
 constexpr int kLevels = 140;
 constexpr uint64_t kSeed = 20240601;
-constexpr int kVerifySeeds = 3;
+constexpr int kVerifySeeds = 10;
+constexpr int kWorkers = 2;  // the machines this runs on are shared
 
-// The kinds the campaign fields, in the order they join it (one more every five levels). Kinds whose
-// weapons shoot are left out while their battles are tuned.
-const std::vector<Army> kJoinOrder = {Army::Boxer,    Army::Axe,    Army::Knight,    Army::Spear,
-                                      Army::Sword2H,  Army::Viking, Army::Commando,  Army::DualSwords,
-                                      Army::Shield,   Army::Hammer, Army::DualAxes,  Army::Samurai,
-                                      Army::HorseMan, Army::Bomber, Army::GiantClub, Army::Giant};
-const std::vector<Army> kBosses = {Army::Guard, Army::Rider, Army::FireDragon};
+// The kinds the campaign fields, in the order they join it (one more every five levels): shooters
+// and machines among the fighters, the heaviest last.
+const std::vector<Army> kJoinOrder = {Army::Boxer,          Army::Axe,         Army::Bow,
+                                      Army::Knight,         Army::Spear,       Army::Pistol,
+                                      Army::Sword2H,        Army::Viking,      Army::Crossbow,
+                                      Army::Commando,       Army::DualSwords,  Army::Ninja,
+                                      Army::Shield,         Army::AxeThrower,  Army::Hammer,
+                                      Army::Musketeer,      Army::DualAxes,    Army::Samurai,
+                                      Army::GrenadeThrower, Army::HorseMan,    Army::M16,
+                                      Army::RangedHorseMan, Army::Bomber,      Army::CannonMan,
+                                      Army::GiantClub,      Army::CatapultMan, Army::Giant,
+                                      Army::BallistaMan};
+const std::vector<Army> kBosses = {Army::Guard, Army::Rider, Army::FireDragon, Army::Mage, Army::IceDragon};
 
 // Cells nearest the middle of the field first, spread over both halves of the front.
 std::vector<EnemyArmySetUp> Cells(bool isPlayer, int sides) {
@@ -84,6 +94,36 @@ std::vector<EnemyArmySetUp> Place(const std::vector<Army>& kinds, bool isPlayer,
   return cells;
 }
 
+// Plays level `level` of `content` with `reference` on seeds 1..kVerifySeeds, as verify-levels does,
+// kWorkers battles at a time, each in a child process that reports a win by its exit status.
+int Wins(const game::GameContent& content, int level, const std::vector<EnemyArmySetUp>& reference) {
+  int wins = 0, running = 0;
+  auto reap = [&] {
+    int status = 0;
+    if (wait(&status) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) ++wins;
+    --running;
+  };
+  for (int s = 1; s <= kVerifySeeds; ++s) {
+    if (running == kWorkers) reap();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      game::BattleScene scene(content, static_cast<uint64_t>(s));  // the authored pools, as the game has them
+      scene.StartLevel(level, reference);
+      _exit(scene.Run(600).result == "Win" ? 0 : 1);
+    }
+    if (pid < 0) {
+      // No process to spare: play it here.
+      game::BattleScene scene(content, static_cast<uint64_t>(s));
+      scene.StartLevel(level, reference);
+      wins += scene.Run(600).result == "Win" ? 1 : 0;
+      continue;
+    }
+    ++running;
+  }
+  while (running > 0) reap();
+  return wins;
+}
+
 nlohmann::ordered_json ToJson(const std::vector<EnemyArmySetUp>& list) {
   nlohmann::ordered_json a = nlohmann::ordered_json::array();
   for (const EnemyArmySetUp& p : list)
@@ -113,12 +153,17 @@ int main(int argc, char** argv) {
     return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
   if (auto r = content->roster.LoadFile(data + "/troops/roster.json", content->animations); !r)
     return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
+  if (auto r = content->projectiles.LoadFile(data + "/troops/projectiles.json"); !r)
+    return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
   if (auto r = content->settings.LoadFile(data + "/levels/settings.json"); !r)
     return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
   const int sides = content->settings.sides;
   const int slots = sides * sides * 4;
   engine::Random rng(kSeed);
 
+  // All 140 records exist while levels are tried, so that a battle here is the very battle
+  // verify-levels plays (the scene makes one object per level record).
+  content->campaign.levels.assign(kLevels, game::LevelRecord{});
   nlohmann::ordered_json levels = nlohmann::ordered_json::array();
   for (int i = 0; i < kLevels; ++i) {
     game::LevelRecord r;
@@ -133,27 +178,34 @@ int main(int argc, char** argv) {
     const std::vector<Army> allowed(kJoinOrder.begin(), kJoinOrder.begin() + static_cast<long>(joined));
     const Army boss =
         r.isBossLevel ? kBosses[static_cast<size_t>((i + 1) / 10 - 1) % kBosses.size()] : Army::None;
-    // The player's legendary kinds arrive with the first boss level.
-    const Army playerBoss = i >= 9 ? kBosses[static_cast<size_t>(i) % kBosses.size()] : Army::None;
-    const Pick ref = Buy(rng, content->roster, allowed, r.availableGold, r.availableArmy, playerBoss);
-    r.reference = Place(ref.kinds, true, sides);
-
-    float share = 0.8f;
-    int wins = 0;
-    for (int attempt = 0; attempt < 10; ++attempt, share -= 0.06f) {
-      const int enemyCount = std::max(1, static_cast<int>(share * static_cast<float>(r.availableArmy)));
-      const Pick enemy = Buy(rng, content->roster, allowed,
-                             static_cast<int>(share * static_cast<float>(ref.gold)), enemyCount, boss);
-      r.enemy = Place(enemy.kinds, false, sides);
-      content->campaign.levels = {r};
-      wins = 0;
-      for (int s = 1; s <= kVerifySeeds; ++s) {
-        game::BattleScene scene(*content, static_cast<uint64_t>(s));  // the authored pools, as the game has them
-        scene.StartLevel(0, r.reference);
-        wins += scene.Run(600).result == "Win" ? 1 : 0;
+    // The player's legendary kinds arrive with the first boss level, and take turns (boss levels too).
+    const Army playerBoss = i >= 9 ? kBosses[static_cast<size_t>(i + i / 10) % kBosses.size()] : Army::None;
+    // A reference army that cannot beat even a small enemy every time is drawn again; the best draw stays.
+    int wins = -1;
+    Pick ref;
+    game::LevelRecord best = r;
+    for (int draw = 0; draw < 4 && wins < kVerifySeeds; ++draw) {
+      const Pick candidate = Buy(rng, content->roster, allowed, r.availableGold, r.availableArmy, playerBoss);
+      r.reference = Place(candidate.kinds, true, sides);
+      float share = 0.8f;
+      for (int attempt = 0; attempt < 10; ++attempt, share -= 0.06f) {
+        const int enemyCount = std::max(1, static_cast<int>(share * static_cast<float>(r.availableArmy)));
+        const Pick enemy =
+            Buy(rng, content->roster, allowed, static_cast<int>(share * static_cast<float>(candidate.gold)),
+                enemyCount, boss);
+        r.enemy = Place(enemy.kinds, false, sides);
+        content->campaign.levels[static_cast<size_t>(i)] = r;
+        const int w = Wins(*content, i, r.reference);
+        if (w > wins) {
+          wins = w;
+          best = r;
+          ref = candidate;
+        }
+        if (w == kVerifySeeds) break;
       }
-      if (wins == kVerifySeeds) break;
     }
+    r = best;
+    content->campaign.levels[static_cast<size_t>(i)] = r;
     std::fprintf(
         stderr,
         "level %3d: gold %5d troops %3d, reference %3zu troops for %5d gold, enemy %3zu, wins %d/%d\n", i + 1,
@@ -166,8 +218,11 @@ int main(int argc, char** argv) {
                       {"enemy", ToJson(r.enemy)},
                       {"reference", ToJson(r.reference)}});
   }
+  // One level a line: the file stays small and a level's diff stays on its line.
   std::ofstream f(out);
-  nlohmann::ordered_json doc = {{"levels", levels}};
-  f << doc.dump(1) << "\n";
+  f << "{\"levels\": [\n";
+  for (size_t i = 0; i < levels.size(); ++i)
+    f << " " << levels[i].dump() << (i + 1 < levels.size() ? ",\n" : "\n");
+  f << "]}\n";
   return f ? 0 : 1;
 }

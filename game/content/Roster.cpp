@@ -8,37 +8,12 @@
 
 #include "engine/animation/AnimationLibrary.h"
 #include "game/armies/ArmyTypes.h"
+#include "game/content/ContentNames.h"
 #include "game/content/JsonFields.h"
 
 namespace game {
 
 namespace {
-
-template <class E, size_t N>
-bool ParseName(const JsonFields& f, const char* key, const std::array<const char*, N>& names, E& out) {
-  if (!f.Has(key)) return true;
-  std::string s;
-  f.String(key, s);
-  if (!f.ok()) return false;
-  for (size_t i = 0; i < N; ++i)
-    if (s == names[i]) {
-      out = static_cast<E>(i);
-      return true;
-    }
-  f.Fail(key, "unknown value \"" + s + "\"");
-  return false;
-}
-
-constexpr std::array<const char*, 6> kShapes = {"Box", "Sphere", "Cylinder", "Capsule", "Cone", "Plane"};
-constexpr std::array<const char*, 11> kSpecials = {
-    "NOTHING", "CANNON", "SHIELD",           "GIANT", "HORSE", "CATAPULT", "BALLISTA", "RANGED_HORSEMAN",
-    "DRAGON",  "MAGE",   "DRAGON_PROJECTILE"};
-constexpr std::array<const char*, 12> kSounds = {"NONE",     "ARROW",  "PISTOL", "MUSKET",
-                                                 "CANNON",   "BATTLE", "GIANT",  "CATAPULT",
-                                                 "BALLISTA", "DRAGON", "MAGE",   "M16"};
-constexpr std::array<const char*, 13> kRangedTypes = {
-    "BOW",   "CROSSBOW", "PISTOL",     "CANNON", "CATAPULT", "BALLISTA", "RANGED_HORSEMAN",
-    "MAGE1", "NINJA",    "ICE_DRAGON", "M16",    "AXE",      "GRENADE"};
 
 void CheckBone(const JsonFields& f, const RigDef& rig, const std::string& bone) {
   if (!bone.empty() && !rig.HasBone(bone)) f.Fail("bone", "no bone \"" + bone + "\" in the rig");
@@ -48,7 +23,7 @@ PartDef ReadPart(const JsonFields& f, const RigDef& rig, const engine::Color& ti
   PartDef p;
   p.color = tint;
   f.String("bone", p.bone);
-  ParseName(f, "shape", kShapes, p.shape);
+  ParseName(f, "shape", kShapeNames, p.shape);
   f.Vec3("position", p.position);
   f.Vec3("size", p.size);
   f.Vec3("rotation", p.rotation);
@@ -84,8 +59,11 @@ RangedDef ReadRanged(const JsonFields& f, const RigDef& rig) {
   RangedDef r;
   f.Require("type");
   f.String("bone", r.bone);
+  f.Bool("onMachine", r.onMachine);
   f.Vec3("position", r.position);
-  ParseName(f, "type", kRangedTypes, r.type);
+  f.Vec3("rotation", r.rotation);
+  if (f.Has("item")) r.item = ReadPart(f.Child("item"), rig, {0.35f, 0.3f, 0.25f, 1.0f});
+  ParseName(f, "type", kRangedTypeNames, r.type);
   f.Float("minDist", r.minDist);
   f.Float("maxDist", r.maxDist);
   f.Bool("shouldChangeSpeed", r.shouldChangeSpeed);
@@ -95,7 +73,14 @@ RangedDef ReadRanged(const JsonFields& f, const RigDef& rig) {
   f.Float("minRot", r.minRot);
   f.Float("maxRot", r.maxRot);
   f.Bool("fixRotationX", r.fixRotationX);
-  CheckBone(f, rig, r.bone);
+  if (!r.onMachine) CheckBone(f, rig, r.bone);
+  if (f.ok() && !(r.minDist >= 0)) f.Fail("minDist", "must not be negative");
+  if (f.ok() && !(r.maxDist >= r.minDist)) f.Fail("maxDist", "must not be below minDist");
+  // A projectile without speed never lands, and its pool would only grow.
+  if (f.ok() && !(r.minSpeed > 0)) f.Fail("minSpeed", "must be positive");
+  if (f.ok() && !(r.maxSpeed > 0)) f.Fail("maxSpeed", "must be positive");
+  if (f.ok() && !(r.minRot > -90 && r.minRot < 90)) f.Fail("minRot", "must lie between -90 and 90 degrees");
+  if (f.ok() && !(r.maxRot > -90 && r.maxRot < 90)) f.Fail("maxRot", "must lie between -90 and 90 degrees");
   return r;
 }
 
@@ -132,8 +117,8 @@ UnitTemplate ReadUnit(const JsonFields& f, const RigDef& rig, const engine::Anim
   s.Bool("canBlock", u.canBlock);
   s.Bool("isBoss", u.isBoss);
   if (f.ok() && u.health <= 0) s.Fail("health", "must be positive");
-  ParseName(f, "special", kSpecials, u.special);
-  ParseName(f, "sound", kSounds, u.sound);
+  ParseName(f, "special", kSpecialNames, u.special);
+  ParseName(f, "sound", kSoundNames, u.sound);
 
   const JsonFields b = f.Child("body");
   b.Float("radius", u.radius);
@@ -200,6 +185,13 @@ UnitTemplate ReadUnit(const JsonFields& f, const RigDef& rig, const engine::Anim
     c.Float("maxZ", d.maxZ);
     u.dragon = d;
   }
+
+  if (f.ok() && u.ranged && u.ranged->onMachine && !u.machine)
+    f.Child("ranged").Fail("onMachine", "this troop has no \"machine\" entry");
+  if (f.ok() && u.ranged2 && u.special != SpecialBotType::MAGE)
+    f.Fail("ranged2", "only a mage fires a second ranged weapon");
+  if (f.ok() && u.ranged2 && u.ranged2->onMachine)
+    f.Child("ranged2").Fail("onMachine", "a mage has no machine");
 
   // The parts a special type relies on.
   auto need = [&](bool has, const char* part) {

@@ -66,12 +66,29 @@ WeaponMelee& Melee(engine::World& world, const Skeleton& sk, PlayerMovement& pm,
   return w;
 }
 
-// The launch fields the weapon does not take yet stay in the template record.
-WeaponRanged& Ranged(engine::World& world, const Skeleton& sk, const RangedDef& d, const char* name) {
-  GameObject& muzzle = Child(world, sk.Bone(d.bone), name, d.position);
-  auto& w = muzzle.AddComponent<WeaponRanged>();
+// The weapon object carries the launch values; its "Muzzle" child is where shots start and holds the
+// hand item, so hiding the item leaves the weapon itself alone.
+WeaponRanged& Ranged(engine::World& world, GameObject& holder, PlayerMovement& pm, const RangedDef& d,
+                     const char* name) {
+  GameObject& weapon = Child(world, holder, name, d.position);
+  weapon.transform().SetLocalEulerAngles(d.rotation);
+  GameObject& muzzle = Child(world, weapon, "Muzzle", {0, 0, 0});
+  if (d.item)
+    Visual(world, muzzle, "Item", d.item->shape, d.item->position, d.item->size, d.item->rotation,
+           d.item->color);
+  auto& w = weapon.AddComponent<WeaponRanged>();
+  w.projectileStartTransform = muzzle.transform();
+  w.parent = pm.transform();
   w.rangedWeaponType = d.type;
   w.minDist = d.minDist;
+  w.maxDist = d.maxDist;
+  w.shouldChangeSpeed = d.shouldChangeSpeed;
+  w.minSpeed = d.minSpeed;
+  w.maxSpeed = d.maxSpeed;
+  w.shouldRotate = d.shouldRotate;
+  w.minRot = d.minRot;
+  w.maxRot = d.maxRot;
+  w.fixRotationX = d.fixRotationX;
   return w;
 }
 
@@ -93,11 +110,14 @@ GameObject& UnitBuilder::Build(engine::World& world, const RigDef& rig, const Un
   // The rig, its parts and the weapons on its bones scale with the model; the body capsule does not.
   sk.model = &Child(world, go, "Model", u.modelOffset);
   sk.model->transform().SetLocalScale(engine::Vec3(u.scale));
-  auto& animator = sk.model->AddComponent<engine::Animator>();
+  // A mage's clips raise its charge and second-hand events, and a crew's raise the machine's trigger;
+  // only the unit itself takes those, so their animator sits on the unit (it finds the bones below).
+  const bool eventsOnUnit = u.special == SpecialBotType::MAGE || u.machine.has_value();
+  auto& animator = (eventsOnUnit ? go : *sk.model).AddComponent<engine::Animator>();
   animator.SetController(animations.controller(u.controller));
 
   auto& pm = go.AddComponent<PlayerMovement>();
-  sk.model->AddComponent<AnimationEvents>().playerMovement = pm;
+  if (!eventsOnUnit) sk.model->AddComponent<AnimationEvents>().playerMovement = pm;
   pm.playerAnimator = animator;
   pm.health = u.health;
   pm.damage = u.damage;
@@ -132,8 +152,6 @@ GameObject& UnitBuilder::Build(engine::World& world, const RigDef& rig, const Un
 
   if (u.melee) pm.weaponMelee = Melee(world, sk, pm, *u.melee, "Weapon");
   if (u.melee2) pm.weaponMelee2 = Melee(world, sk, pm, *u.melee2, "Weapon2");
-  if (u.ranged) pm.weaponRanged = Ranged(world, sk, *u.ranged, "Muzzle");
-  if (u.ranged2) pm.weaponRanged2 = Ranged(world, sk, *u.ranged2, "Muzzle2");
 
   if (u.shield) {
     GameObject& shield = Child(world, sk.Bone(u.shield->bone), "Shield", u.shield->position);
@@ -160,6 +178,7 @@ GameObject& UnitBuilder::Build(engine::World& world, const RigDef& rig, const Un
     bomb.explosionParticle = bombGo.AddComponent<engine::ParticleSystem>();
     pm.weaponBomb = bomb;
   }
+  GameObject* machineGo = nullptr;
   if (u.machine) {
     GameObject& machine = Child(world, go, "Machine", u.machine->position);
     auto& box = machine.AddComponent<engine::BoxCollider>();
@@ -176,7 +195,13 @@ GameObject& UnitBuilder::Build(engine::World& world, const RigDef& rig, const Un
     if (u.special == SpecialBotType::CANNON) pm.specialBot_Cannon = m;
     if (u.special == SpecialBotType::CATAPULT) pm.specialBot_Catapult = m;
     if (u.special == SpecialBotType::BALLISTA) pm.specialBot_Ballista = m;
+    machineGo = &machine;
   }
+  auto holder = [&](const RangedDef& d) -> GameObject& {
+    return d.onMachine && machineGo ? *machineGo : sk.Bone(d.bone);
+  };
+  if (u.ranged) pm.weaponRanged = Ranged(world, holder(*u.ranged), pm, *u.ranged, "Ranged");
+  if (u.ranged2) pm.weaponRanged2 = Ranged(world, holder(*u.ranged2), pm, *u.ranged2, "Ranged2");
   if (u.horse) {
     GameObject& horse = Child(world, go, "Horse", {0, u.horse->size.y * 0.5f, 0});
     Visual(world, horse, "Body", engine::Shape::Box, {0, 0, 0}, u.horse->size, {0, 0, 0}, u.horse->color);
@@ -209,8 +234,12 @@ GameObject& UnitBuilder::Build(engine::World& world, const RigDef& rig, const Un
     pm.flyAnimation = fly;
   }
   if (u.special == SpecialBotType::MAGE)
-    if (engine::GameObject* muzzle = pm.weaponRanged ? &pm.weaponRanged->gameObject() : nullptr)
-      pm.specialBot_Mage.chargeParticle = muzzle->AddComponent<engine::ParticleSystem>();
+    if (engine::GameObject* muzzle = pm.weaponRanged ? &pm.weaponRanged->gameObject() : nullptr) {
+      auto& glow = muzzle->AddComponent<engine::ParticleSystem>();
+      glow.playOnAwake = false;
+      glow.looping = true;
+      pm.specialBot_Mage.chargeParticle = glow;
+    }
   return go;
 }
 

@@ -34,10 +34,14 @@ struct MeleeDef {
   bool canBeBlocked = true;
 };
 
-// A muzzle or throwing hand. All launch fields are carried; the weapon uses those it knows.
+// A muzzle or throwing hand, and the launch values of its weapon. On a crew it sits on the machine,
+// which turns to the target and fires along its own heading.
 struct RangedDef {
   std::string bone = "Hand_R";
+  bool onMachine = false;  // on the machine part instead of a bone
   engine::Vec3 position{0.0f};
+  engine::Vec3 rotation{0.0f};  // of the muzzle; a flying dragon shoots along it
+  std::optional<PartDef> item;  // the thing in the hand, hidden while thrown
   RangedWeaponType type = RangedWeaponType::BOW;
   float minDist = 20, maxDist = 30;
   bool shouldChangeSpeed = true;

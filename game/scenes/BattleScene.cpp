@@ -7,6 +7,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/battle/BotInfo.h"
 #include "game/battle/PlayerMovement.h"
+#include "game/battle/RangedSceneBuilder.h"
 #include "game/content/UnitBuilder.h"
 
 namespace game {
@@ -36,6 +37,12 @@ std::string Escape(const std::string& s) {
 BattleScene::BattleScene(const GameContent& content, uint64_t seed, int troopsNumber)
     : world(seed), content_(content) {
   const LevelSettings& s = content.settings;
+  // Pools, effect banks and voices first: the controller, the troops and the projectiles find them by
+  // tag when they wake.
+  RangedSceneDef ranged = content.projectiles.def();
+  ranged.bodyLayer = UnitBuilder::kBodyLayer;
+  ranged.weaponLayer = UnitBuilder::kWeaponLayer;
+  RangedSceneBuilder::Build(world, ranged);
   engine::GameObject& gcGo = world.CreateObject("GameController");
   gcGo.SetTag(tags::kGameController);
   gc = &gcGo.AddComponent<GameController>();

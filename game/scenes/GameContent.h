@@ -4,6 +4,7 @@
 #include "engine/animation/AnimationLibrary.h"
 #include "game/content/ContentResult.h"
 #include "game/content/LevelCatalogue.h"
+#include "game/content/ProjectileLibrary.h"
 #include "game/content/Roster.h"
 
 namespace game {
@@ -13,10 +14,11 @@ namespace game {
 struct GameContent {
   engine::AnimationLibrary animations;
   Roster roster;
+  ProjectileLibrary projectiles;
   LevelSettings settings;
   Campaign campaign;
 
-  // dataDir holds animation/, troops/roster.json and levels/{settings,campaign}.json.
+  // dataDir holds animation/, troops/{roster,projectiles}.json and levels/{settings,campaign}.json.
   ContentResult Load(const std::string& dataDir);
 };
 

@@ -7,12 +7,20 @@
 #include <sstream>
 #include <string>
 
+#include "game/audio/AudioBattleManager.h"
+#include "game/battle/Arrow.h"
+#include "game/battle/BasicPoolManager.h"
+#include "game/battle/Bullet.h"
+#include "game/battle/Bullet_Cannon.h"
+#include "game/battle/Bullet_Explosion.h"
 #include "game/battle/FlyAnimation.h"
+#include "game/battle/Particles_Manager.h"
 #include "game/battle/PlayerMovement.h"
 #include "game/battle/WeaponBomb.h"
 #include "game/battle/WeaponMelee.h"
 #include "game/battle/WeaponRanged.h"
 #include "game/content/ArmyFile.h"
+#include "game/content/ProjectileLibrary.h"
 #include "game/scenes/BattleScene.h"
 #include "tests/fixtures/ShippedContent.h"
 
@@ -101,6 +109,20 @@ TEST(Roster, ProblemsNameTheFileTheEntryAndTheField) {
        "roster.json: units[\"Guard\"].stats.isBoss: a legendary kind is a boss"},
       {"rig", [](nlohmann::json& j) { j["rig"]["bones"][1]["parent"] = "Pelvis"; },
        "roster.json: rig.bones[1].parent: no earlier bone \"Pelvis\""},
+      {"ranged family", [](nlohmann::json& j) { j["units"][1]["ranged"]["type"] = "SLING"; },
+       "roster.json: units[\"Bow\"].ranged.type: unknown value \"SLING\""},
+      {"reversed range", [](nlohmann::json& j) { j["units"][1]["ranged"]["maxDist"] = 10; },
+       "roster.json: units[\"Bow\"].ranged.maxDist: must not be below minDist"},
+      {"still projectile", [](nlohmann::json& j) { j["units"][1]["ranged"]["minSpeed"] = 0; },
+       "roster.json: units[\"Bow\"].ranged.minSpeed: must be positive"},
+      {"pitch", [](nlohmann::json& j) { j["units"][1]["ranged"]["maxRot"] = -95; },
+       "roster.json: units[\"Bow\"].ranged.maxRot: must lie between -90 and 90 degrees"},
+      {"hand item", [](nlohmann::json& j) { j["units"][1]["ranged"]["item"]["shape"] = "Star"; },
+       "roster.json: units[\"Bow\"].ranged.item.shape: unknown value \"Star\""},
+      {"muzzle without a machine", [](nlohmann::json& j) { j["units"][1]["ranged"]["onMachine"] = true; },
+       "roster.json: units[\"Bow\"].ranged.onMachine: this troop has no \"machine\" entry"},
+      {"second hand", [](nlohmann::json& j) { j["units"][1]["ranged2"] = j["units"][1]["ranged"]; },
+       "roster.json: units[\"Bow\"].ranged2: only a mage fires a second ranged weapon"},
   };
   for (const Case& c : cases) {
     nlohmann::json j = RosterJson();
@@ -112,6 +134,177 @@ TEST(Roster, ProblemsNameTheFileTheEntryAndTheField) {
   }
   Roster r;
   EXPECT_EQ(r.LoadText("{", "roster.json", Content().animations).error, "roster.json: not valid JSON");
+}
+
+std::string ProjectilesText() {
+  std::ifstream in(BRANNOCH_DATA_DIR "/troops/projectiles.json");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(Projectiles, ProblemsNameTheFileTheFamilyAndTheField) {
+  struct Case {
+    const char* what;
+    void (*edit)(nlohmann::json&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing family", [](nlohmann::json& j) { j["projectiles"].erase("GRENADE"); },
+       "projectiles.json: projectiles.GRENADE: missing"},
+      {"unknown family", [](nlohmann::json& j) { j["projectiles"]["SLING"] = j["projectiles"]["BOW"]; },
+       "projectiles.json: projectiles.SLING: no ranged weapon family of this name"},
+      {"flight", [](nlohmann::json& j) { j["projectiles"]["BOW"]["flight"] = "Float"; },
+       "projectiles.json: projectiles.BOW.flight: unknown value \"Float\""},
+      {"collider", [](nlohmann::json& j) { j["projectiles"]["CANNON"]["colliderRadius"] = 0; },
+       "projectiles.json: projectiles.CANNON.colliderRadius: must be positive"},
+      {"burst radius", [](nlohmann::json& j) { j["projectiles"]["GRENADE"]["radius"] = -1; },
+       "projectiles.json: projectiles.GRENADE.radius: must be positive"},
+      {"pool size", [](nlohmann::json& j) { j["projectiles"]["BOW"]["startNumber"] = -2; },
+       "projectiles.json: projectiles.BOW.startNumber: must not be negative"},
+      {"sound", [](nlohmann::json& j) { j["projectiles"]["MAGE1"]["explosionAudioType"] = "BANG"; },
+       "projectiles.json: projectiles.MAGE1.explosionAudioType: unknown value \"BANG\""},
+      {"empty bank", [](nlohmann::json& j) { j["effects"]["GiantDust"]["count"] = 0; },
+       "projectiles.json: effects.GiantDust.count: must be at least 1"},
+      {"missing bank", [](nlohmann::json& j) { j["effects"].erase("RifleFlash"); },
+       "projectiles.json: effects.RifleFlash: missing"},
+      {"voices", [](nlohmann::json& j) { j["voices"]["length"] = "long"; },
+       "projectiles.json: voices.length: expected a number"},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json j = nlohmann::json::parse(ProjectilesText());
+    c.edit(j);
+    ProjectileLibrary lib;
+    const ContentResult res = lib.LoadText(j.dump(), "projectiles.json");
+    EXPECT_FALSE(res.ok) << c.what;
+    EXPECT_EQ(res.error, c.message) << c.what;
+  }
+}
+
+TEST(Projectiles, TheBattleSceneHasEveryPoolBankAndVoiceTheDataNames) {
+  BattleScene s(Content(), 1, 0);
+  const RangedSceneDef& def = Content().projectiles.def();
+  using Flight = ProjectileFlight;
+  for (int i = 0; i < WeaponRanged::kFamilies; ++i) {
+    const auto type = static_cast<RangedWeaponType>(i);
+    const ProjectileDef& p = def.projectiles[static_cast<size_t>(i)];
+    const engine::GameObject* go = s.world.FindWithTag(WeaponRanged::PoolTag(type));
+    ASSERT_NE(go, nullptr) << WeaponRanged::PoolTag(type);
+    const BasicPoolManager* pool = go->GetComponent<BasicPoolManager>();
+    ASSERT_EQ(pool->list.size(), static_cast<size_t>(p.startNumber)) << WeaponRanged::PoolTag(type);
+    for (const PoolData& pd : pool->list) {
+      EXPECT_FALSE(pd.go->activeSelf());
+      EXPECT_EQ(bool(pd.arrow), p.flight == Flight::Arc);
+      EXPECT_EQ(bool(pd.bullet), p.flight == Flight::Straight);
+      EXPECT_EQ(bool(pd.bulletCannon), p.flight == Flight::Heavy);
+      EXPECT_EQ(bool(pd.bulletExplosion), p.flight == Flight::Burst);
+    }
+  }
+  const engine::GameObject* fx = s.world.FindWithTag(tags::kParticlesManager);
+  ASSERT_NE(fx, nullptr);
+  const Particles_Manager* banks = fx->GetComponent<Particles_Manager>();
+  EXPECT_EQ(banks->RifleParticlesValues.size(), static_cast<size_t>(def.banks[0].count));
+  EXPECT_EQ(banks->CannonParticleValues.size(), static_cast<size_t>(def.banks[1].count));
+  EXPECT_EQ(banks->GiantParticlesValues.size(), static_cast<size_t>(def.banks[2].count));
+  EXPECT_EQ(banks->MuzzleParticlesValues.size(), static_cast<size_t>(def.banks[3].count));
+  const engine::GameObject* audio = s.world.FindWithTag(tags::kAudioBattleManager);
+  ASSERT_NE(audio, nullptr);
+  const AudioBattleManager* voices = audio->GetComponent<AudioBattleManager>();
+  for (int k = 0; k < AudioBattleManager::kKinds; ++k)
+    EXPECT_EQ(voices->freeVoices(static_cast<AudioBattleManager::Kind>(k)),
+              static_cast<size_t>(def.voicesPerKind));
+}
+
+// Counts enemy wounds that a projectile of one family caused: an enemy loses health in a frame after
+// which a copy from that family's pool, in flight the frame before, was hidden or stopped near it.
+class ProjectileHits {
+ public:
+  ProjectileHits(const BattleScene& s, RangedWeaponType family)
+      : pool_(s.world.FindWithTag(WeaponRanged::PoolTag(family))->GetComponent<BasicPoolManager>()) {}
+
+  void Frame(const BattleScene& s) {
+    const auto& bots = s.gc->bots->entries();
+    health_.resize(bots.size(), -1);
+    bool flying = false;
+    for (const BotInfo* b : bots)
+      flying =
+          flying || (b->isPlayer && b->playerMovement->currentMovementState == MovementState::START_FLYING);
+    for (size_t i = 0; i < bots.size(); ++i) {
+      const float h = bots[i]->playerMovement->m_health;
+      if (!bots[i]->isPlayer && health_[i] >= 0 && h < health_[i] &&
+          NearShot(bots[i]->transform->position())) {
+        ++hits;
+        hitsWhileFlying += flying ? 1 : 0;
+      }
+      health_[i] = h;
+    }
+    inFlight_.clear();
+    for (const PoolData& pd : pool_->list)
+      if (pd.go->activeInHierarchy()) inFlight_.push_back(pd.trans->position());
+  }
+
+  int hits = 0, hitsWhileFlying = 0;
+
+ private:
+  bool NearShot(const engine::Vec3& at) const {
+    for (const engine::Vec3& p : inFlight_)
+      if (glm::distance(engine::Vec3(p.x, 0, p.z), engine::Vec3(at.x, 0, at.z)) < 4.0f) return true;
+    return false;
+  }
+  const BasicPoolManager* pool_;
+  std::vector<float> health_;
+  std::vector<engine::Vec3> inFlight_;
+};
+
+TEST(RangedRoster, EveryShootingKindHitsEnemiesWithItsProjectiles) {
+  for (const UnitTemplate& t : Content().roster.units()) {
+    if (!t.ranged) continue;
+    SCOPED_TRACE(t.name);
+    BattleScene s(Content(), 3, 1);
+    const int shooters = IsBossKind(t.army) ? 1 : 2;
+    for (int i = 0; i < shooters; ++i) s.PlacePlayer({t.army, QuadID::FrontTop, 4, 1 + 2 * i});
+    // Enemies that charge; for a dragon, also cannon crews that stay under its flight path, and an army
+    // of its own behind it (a dragon takes off only with one).
+    std::vector<EnemyArmySetUp> enemy;
+    for (int i = 0; i < 5; ++i)
+      enemy.push_back({t.dragon ? Army::CannonMan : Army::Axe, QuadID::FrontTop, t.dragon ? 3 : 0, i});
+    if (t.dragon)
+      for (int i = 0; i < 10; ++i) {
+        s.PlacePlayer({Army::Shield, QuadID::BackBottom, i / 5, i % 5});
+        enemy.push_back({Army::Axe, QuadID::FrontBottom, i / 5, i % 5});
+      }
+    s.Start(enemy);
+    ProjectileHits hits(s, t.ranged->type);
+    s.Run(25, [&](const BattleScene& scene) { hits.Frame(scene); });
+    EXPECT_GE(hits.hits, 2);
+    for (const BotInfo* b : *s.gc->bots) {
+      const PlayerMovement* pm = b->playerMovement.get();
+      if (!b->isPlayer || !pm->weaponRanged) continue;
+      EXPECT_GT(pm->weaponRanged->speed, 0.0f) << "never fired";
+      if (t.ranged2) {
+        EXPECT_GT(pm->weaponRanged2->speed, 0.0f) << "the second hand never fired";
+      }
+    }
+    if (t.special == SpecialBotType::DRAGON_PROJECTILE) {
+      EXPECT_GE(hits.hitsWhileFlying, 1);
+    }
+  }
+}
+
+TEST(RangedRoster, ABattleOfEveryKindAgainstEveryKindEnds) {
+  BattleScene s(Content(), 5, 1);
+  std::vector<EnemyArmySetUp> enemy;
+  int cell = 0;
+  for (Army a : AllKinds()) {
+    const EnemyArmySetUp p{a, static_cast<QuadID>(cell / 25), (cell % 25) / 5, cell % 5};
+    s.PlacePlayer(p);
+    enemy.push_back(p);
+    ++cell;
+  }
+  s.Start(enemy);
+  const BattleReport r = s.Run(600);
+  EXPECT_NE(r.result, "Unfinished");
+  EXPECT_LT(r.playerAlive + r.enemyAlive, r.playerPlaced);
 }
 
 TEST(Campaign, OneHundredFortyLevelsWithRisingBudgetsDesignsInTurnAndBossesEveryTenth) {
