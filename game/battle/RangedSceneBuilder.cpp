@@ -137,6 +137,7 @@ void RangedSceneBuilder::Build(engine::World& world, const RangedSceneDef& def) 
       auto& ps = e.AddComponent<engine::ParticleSystem>();
       ps.duration = def.banks[b].duration;
       ps.startLifetime = {def.banks[b].lifetime, def.banks[b].lifetime};
+      ApplyLook(def.banks[b].look, ps);
       lists[b]->emplace_back(e);
     }
   fx.SetActive(true);
@@ -153,6 +154,19 @@ void RangedSceneBuilder::Build(engine::World& world, const RangedSceneDef& def) 
       kind.emplace_back(v);
     }
   audio.SetActive(true);
+}
+
+void RangedSceneBuilder::ApplyLook(const ParticleLook& look, engine::ParticleSystem& ps) {
+  ps.startColor = look.color;
+  ps.startColorAlt = look.color2;
+  ps.startSize = {look.size * 0.7f, look.size * 1.3f};
+  ps.startSpeed = {look.speed * 0.6f, look.speed};
+  ps.bursts.clear();
+  if (look.burst > 0) ps.bursts.push_back({0, look.burst});
+  ps.rateOverTime = look.rate;
+  ps.gravityModifier = look.gravity;
+  ps.shapeAngle = look.spread;
+  ps.sizeOverLifetime = {1.0f, 0.3f};
 }
 
 }  // namespace game

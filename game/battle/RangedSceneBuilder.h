@@ -2,8 +2,9 @@
 #include "game/battle/RangedSceneDef.h"
 
 namespace engine {
+class ParticleSystem;
 class World;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -13,6 +14,8 @@ namespace game {
 class RangedSceneBuilder {
  public:
   static void Build(engine::World& world, const RangedSceneDef& def);
+  // Gives a particle system an authored look (its timing stays as it is).
+  static void ApplyLook(const ParticleLook& look, engine::ParticleSystem& ps);
 };
 
 }  // namespace game

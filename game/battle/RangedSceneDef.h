@@ -44,15 +44,32 @@ struct ProjectileDef {
   std::optional<ShapeDef> look;
 };
 
+// How an effect's particles start: colour (a second colour blends at random), size, speed, how many
+// burst out at once and how many follow each second, how they fall and spread.
+struct ParticleLook {
+  engine::Color color{1, 1, 1, 1};
+  std::optional<engine::Color> color2;
+  float size = 0.3f, speed = 2.0f;
+  int burst = 0;
+  float rate = 10, gravity = 0, spread = 25;
+};
+
 struct EffectBankDef {
   int count = 2;
   float duration = 0.1f, lifetime = 0.2f;
+  ParticleLook look;
+};
+
+// The effects a troop carries: a bomber's blast, a fire dragon's breath, a mage's charge.
+struct UnitEffectsDef {
+  ParticleLook explosion, dragonFire, mageCharge;
 };
 
 struct RangedSceneDef {
   std::array<ProjectileDef, 13> projectiles;  // by RangedWeaponType
   // Pistol flash, cannon blast, giant ground dust, rifle flash.
   std::array<EffectBankDef, 4> banks;
+  UnitEffectsDef unitEffects;
   int voicesPerKind = 4;
   std::string voiceClip = "battle";
   float voiceLength = 0.5f;  // seconds a voice stays busy

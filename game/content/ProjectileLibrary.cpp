@@ -88,6 +88,27 @@ ContentResult ProjectileLibrary::LoadText(std::string_view text, const std::stri
       if (!known) list.Fail(key.c_str(), "no ranged weapon family of this name");
     }
 
+  // An effect's look: every field optional, so an effect may say only what differs.
+  auto readLook = [](const JsonFields& f, ParticleLook& look) {
+    f.Color("color", look.color);
+    if (f.Has("color2")) {
+      engine::Color c;
+      f.Color("color2", c);
+      look.color2 = c;
+    }
+    f.Float("size", look.size);
+    f.Float("speed", look.speed);
+    f.Int("burst", look.burst);
+    f.Float("rate", look.rate);
+    f.Float("gravity", look.gravity);
+    f.Float("spread", look.spread);
+    if (f.ok() && look.size <= 0) f.Fail("size", "must be greater than 0");
+    if (f.ok() && (look.speed < 0 || look.rate < 0))
+      f.Fail(look.speed < 0 ? "speed" : "rate", "must not be negative");
+    if (f.ok() && look.burst < 0) f.Fail("burst", "must not be negative");
+    if (f.ok() && (look.spread < 0 || look.spread > 180)) f.Fail("spread", "expected 0 to 180 degrees");
+  };
+
   const JsonFields effects = top.Child("effects");
   for (size_t i = 0; i < kBankNames.size() && top.ok(); ++i) {
     effects.Require(kBankNames[i]);
@@ -99,6 +120,15 @@ ContentResult ProjectileLibrary::LoadText(std::string_view text, const std::stri
     if (b.ok() && bank.count < 1) b.Fail("count", "must be at least 1");
     Positive(b, "duration", bank.duration);
     Positive(b, "lifetime", bank.lifetime);
+    if (b.ok() && b.Has("look")) readLook(b.Child("look"), bank.look);
+  }
+  if (top.ok() && top.Has("unitEffects")) {
+    const JsonFields u = top.Child("unitEffects");
+    const std::pair<const char*, ParticleLook*> unitLooks[] = {{"explosion", &def.unitEffects.explosion},
+                                                               {"dragonFire", &def.unitEffects.dragonFire},
+                                                               {"mageCharge", &def.unitEffects.mageCharge}};
+    for (const auto& [name, look] : unitLooks)
+      if (u.ok() && u.Has(name)) readLook(u.Child(name), *look);
   }
 
   const JsonFields voices = top.Child("voices");

@@ -5,9 +5,11 @@
 
 #include "engine/core/HeadlessDriver.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/battle/BotInfo.h"
 #include "game/battle/PlayerMovement.h"
 #include "game/battle/RangedSceneBuilder.h"
+#include "game/battle/WeaponBomb.h"
 #include "game/content/UnitBuilder.h"
 
 namespace game {
@@ -113,6 +115,17 @@ BattleScene::BattleScene(const GameContent& content, uint64_t seed, int troopsNu
     engine::GameObject& go =
         UnitBuilder::Build(world, content.roster.rig(), u, content.animations, &templates.transform());
     a.GO = go;
+    // The effects a troop carries take their authored look; copies inherit it.
+    if (PlayerMovement* pm = go.GetComponent<PlayerMovement>()) {
+      const UnitEffectsDef& fx = ranged.unitEffects;
+      if (WeaponBomb* b = pm->weaponBomb.get())
+        if (engine::ParticleSystem* p = b->explosionParticle.get())
+          RangedSceneBuilder::ApplyLook(fx.explosion, *p);
+      if (engine::ParticleSystem* p = pm->specialBot_Dragon.particle.get())
+        RangedSceneBuilder::ApplyLook(fx.dragonFire, *p);
+      if (engine::ParticleSystem* p = pm->specialBot_Mage.chargeParticle.get())
+        RangedSceneBuilder::ApplyLook(fx.mageCharge, *p);
+    }
     a.SP = u.icon;
     a.army = u.army;
     a.price = u.price;

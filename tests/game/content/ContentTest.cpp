@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/render/ParticleSystem.h"
 #include "game/audio/AudioBattleManager.h"
 #include "game/battle/Arrow.h"
 #include "game/battle/BasicPoolManager.h"
@@ -170,6 +171,10 @@ TEST(Projectiles, ProblemsNameTheFileTheFamilyAndTheField) {
        "projectiles.json: effects.RifleFlash: missing"},
       {"voices", [](nlohmann::json& j) { j["voices"]["length"] = "long"; },
        "projectiles.json: voices.length: expected a number"},
+      {"effect size", [](nlohmann::json& j) { j["effects"]["CannonBlast"]["look"]["size"] = 0; },
+       "projectiles.json: effects.CannonBlast.look.size: must be greater than 0"},
+      {"effect spread", [](nlohmann::json& j) { j["unitEffects"]["dragonFire"]["spread"] = 270; },
+       "projectiles.json: unitEffects.dragonFire.spread: expected 0 to 180 degrees"},
   };
   for (const Case& c : cases) {
     nlohmann::json j = nlohmann::json::parse(ProjectilesText());
@@ -207,6 +212,27 @@ TEST(Projectiles, TheBattleSceneHasEveryPoolBankAndVoiceTheDataNames) {
   EXPECT_EQ(banks->CannonParticleValues.size(), static_cast<size_t>(def.banks[1].count));
   EXPECT_EQ(banks->GiantParticlesValues.size(), static_cast<size_t>(def.banks[2].count));
   EXPECT_EQ(banks->MuzzleParticlesValues.size(), static_cast<size_t>(def.banks[3].count));
+  // Each effect looks as authored: the banks' flashes, blast and dust, and the effects troops carry.
+  EXPECT_EQ(banks->CannonParticleValues[0].thisParticle->startColor, def.banks[1].look.color);
+  EXPECT_EQ(banks->GiantParticlesValues[0].thisParticle->startColor, def.banks[2].look.color);
+  int carried = 0;
+  for (const ArmyInspector& a : s.lm->armyInspectors) {
+    const PlayerMovement* pm = a.GO ? a.GO->GetComponent<PlayerMovement>() : nullptr;
+    if (!pm) continue;
+    if (const WeaponBomb* b = pm->weaponBomb.get()) {
+      EXPECT_EQ(b->explosionParticle->startColor, def.unitEffects.explosion.color);
+      ++carried;
+    }
+    if (const engine::ParticleSystem* p = pm->specialBot_Dragon.particle.get()) {
+      EXPECT_EQ(p->startColor, def.unitEffects.dragonFire.color);
+      ++carried;
+    }
+    if (const engine::ParticleSystem* p = pm->specialBot_Mage.chargeParticle.get()) {
+      EXPECT_EQ(p->startColor, def.unitEffects.mageCharge.color);
+      ++carried;
+    }
+  }
+  EXPECT_GE(carried, 3) << "a bomber, a dragon and a mage";
   const engine::GameObject* audio = s.world.FindWithTag(tags::kAudioBattleManager);
   ASSERT_NE(audio, nullptr);
   const AudioBattleManager* voices = audio->GetComponent<AudioBattleManager>();
