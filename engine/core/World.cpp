@@ -488,8 +488,11 @@ void World::WalkTimed(NoticeList& list, int stamp, void (Component::*notice)(), 
 namespace {
 // Adds the time since `from` to `into` and restarts the clock, when measuring.
 struct Lap {
+  explicit Lap(StageTimes* t) : times(t) {
+    if (times) from = std::chrono::steady_clock::now();  // ordinary frames read no clock
+  }
   StageTimes* times;
-  std::chrono::steady_clock::time_point from = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point from;
   void To(double StageTimes::*into) {
     if (!times) return;
     const auto now = std::chrono::steady_clock::now();
@@ -512,7 +515,7 @@ void World::Frame(float dt) {
   k.deltaTime_ = scaled;
   k.time_ += scaled;
   StageTimes* const timed = stageTimes_;
-  Lap lap{timed};
+  Lap lap(timed);
   if (timed) ++timed->frames;
   double ignored = 0;
 
