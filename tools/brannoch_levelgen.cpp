@@ -64,13 +64,14 @@ struct Pick {
   int gold = 0;
 };
 
-// Kinds bought at random from `allowed` within gold, count and caps; a boss first when asked.
+// Kinds bought at random from `allowed` within gold, count and caps; a boss first when asked. A boss level's
+// enemy always fields its boss, even where the boss alone costs more than its share of the gold.
 Pick Buy(engine::Random& rng, const game::Roster& roster, const std::vector<Army>& allowed, int gold,
-         int count, Army boss) {
+         int count, Army boss, bool bossOverGold = false) {
   Pick p;
   std::map<Army, int> n;
   auto price = [&](Army a) { return roster.Find(a)->price; };
-  if (boss != Army::None && price(boss) <= gold && count > 0) {
+  if (boss != Army::None && (bossOverGold || price(boss) <= gold) && count > 0) {
     p.kinds.push_back(boss);
     p.gold += price(boss);
   }
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         const int enemyCount = std::max(1, static_cast<int>(share * static_cast<float>(r.availableArmy)));
         const Pick enemy =
             Buy(rng, content->roster, allowed, static_cast<int>(share * static_cast<float>(candidate.gold)),
-                enemyCount, boss);
+                enemyCount, boss, true);
         r.enemy = Place(enemy.kinds, false, sides);
         content->campaign.levels[static_cast<size_t>(i)] = r;
         const int w = Wins(*content, i, r.reference);

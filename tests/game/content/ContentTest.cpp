@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -348,6 +349,11 @@ TEST(Campaign, OneHundredFortyLevelsWithRisingBudgetsDesignsInTurnAndBossesEvery
       EXPECT_GE(l.availableArmy, levels[i - 1].availableArmy) << number;
     }
     EXPECT_FALSE(l.enemy.empty()) << number;
+    // A boss level is fought against its boss, whatever the boss costs.
+    const bool enemyBoss = std::any_of(l.enemy.begin(), l.enemy.end(), [](const EnemyArmySetUp& p) {
+      return static_cast<int>(p.armyValue) >= 1000;
+    });
+    EXPECT_EQ(enemyBoss, l.isBossLevel) << number;
     EXPECT_FALSE(l.reference.empty()) << number;
     const ContentResult r = CheckLevelArmy(l.reference, l, number, Content().roster);
     EXPECT_TRUE(r.ok) << r.error;
