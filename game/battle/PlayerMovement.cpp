@@ -36,8 +36,14 @@ constexpr float kRamDamage = 20.0f;
 constexpr float kTeamSpriteLift = 0.05f;
 constexpr int kMinUnitsToFly = 10;
 
+// QuatToEuler(q).y, the same operations without the pitch and roll nobody reads here.
 float YawOf(const engine::Quat& q) {
-  return engine::QuatToEuler(q).y;
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  const float sx = glm::clamp(-m[2][1], -1.0f, 1.0f);
+  const float y = std::abs(sx) < 0.9999995f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+  float deg = engine::Repeat(y * engine::kRad2Deg, 360.0f);
+  if (deg >= 359.9999f) deg = 0.0f;
+  return deg;
 }
 engine::Quat Yaw(float degrees) {
   return engine::EulerToQuat({0.0f, degrees, 0.0f});
@@ -55,13 +61,14 @@ void SetTrigger(engine::Animator* a, int id) {
 }  // namespace
 
 float PlayerMovement::Now() const {
-  return world().time().time();
+  return (gameClock ? *gameClock : world().time()).time();
 }
 
 // ---------------------------------------------------------------- set-up
 
 void PlayerMovement::Awake() {
   thisTR = &transform();
+  gameClock = &world().time();
   thisCollider = gameObject().GetComponent<engine::Collider>();
   thisRB = gameObject().GetComponent<engine::Rigidbody>();
   animator = playerAnimator ? playerAnimator.get() : gameObject().GetComponent<engine::Animator>();
@@ -76,6 +83,7 @@ void PlayerMovement::Awake() {
 
   engine::World& w = world();
   if (auto* go = w.FindWithTag(tags::kGameController)) gameController = go->GetComponent<GameController>();
+  releaseTo_ = gameController;
   if (auto* go = w.FindWithTag(tags::kAudioBattleManager))
     audioBattleManager = go->GetComponent<AudioBattleManager>();
   if (auto* go = w.FindWithTag(tags::kParticlesManager))
@@ -116,6 +124,10 @@ void PlayerMovement::Awake() {
     if (engine::AudioSource* s = specialBot_Dragon.fireAudio.get())
       audioBattleManager->RegisterFireDragon(*s);
   m_health = health;
+}
+
+void PlayerMovement::OnDisable() {
+  if (GameController* gc = releaseTo_.get()) ++gc->unitsReleased;
 }
 
 // ---------------------------------------------------------------- decisions
@@ -326,14 +338,20 @@ void PlayerMovement::TurnStep() {
   };
 
   const float yaw = YawOf(thisRB->rotation());
+  engine::Quat turned;
   if (facing(aim)) {
-    thisRB->SetRotation(Yaw(YawTowards(aim - thisRB->position())));
+    turned = Yaw(YawTowards(aim - thisRB->position()));
   } else {
     rotateSpeedSign = thisTR->InverseTransformPoint(aim).x > 0.0f ? 1 : -1;
-    thisRB->SetRotation(Yaw(yaw + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor));
+    turned = Yaw(yaw + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
   }
-
-  if (!IsMachine()) return;
+  // Nothing else reads a unit's heading before the physics step, which writes the turn together with
+  // the move; a machine's parts below are placed from the new heading at once.
+  if (!IsMachine()) {
+    thisRB->MoveRotation(turned);
+    return;
+  }
+  thisRB->SetRotation(turned);
   const SpecialBot_Machine& m = specialBotType == SpecialBotType::CANNON     ? specialBot_Cannon
                                 : specialBotType == SpecialBotType::CATAPULT ? specialBot_Catapult
                                                                              : specialBot_Ballista;

@@ -1,10 +1,10 @@
 #include "game/scenes/ScaleBattle.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -19,7 +19,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Heap bytes in use: unlike the resident size, it does not depend on what earlier runs freed.
-double HeapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+double HeapBytes() {
+  return static_cast<double>(mallinfo2().uordblks);
+}
 
 }  // namespace
 
@@ -73,11 +75,14 @@ bool RunScale(const GameContent& content, const ScaleRun& run, ScaleReport& out,
   for (int i = 0; i < 3; ++i) w.Frame(BattleScene::kFrame);
   std::vector<double> ms;
   ms.reserve(static_cast<size_t>(run.steps));
+  const uint64_t allocsBefore = run.allocationCount ? run.allocationCount() : 0;
   for (int i = 0; i < run.steps; ++i) {
     const auto s = Clock::now();
     w.Frame(BattleScene::kFrame);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count());
   }
+  if (run.allocationCount && run.steps > 0)
+    out.allocsPerStep = double(run.allocationCount() - allocsBefore) / double(run.steps);
   std::nth_element(ms.begin(), ms.begin() + static_cast<long>(ms.size() / 2), ms.end());
   out.msPerStep = ms.empty() ? 0 : ms[ms.size() / 2];
 

@@ -17,6 +17,8 @@ struct ScaleRun {
   int steps = 100;
   uint64_t seed = 1;
   bool linearTargets = false;  // the controller's plain target scans instead of its index
+  // Heap allocations so far (see AllocationCount.h); when given, the steps measured are counted too.
+  uint64_t (*allocationCount)() = nullptr;
 };
 
 struct ScaleReport {
@@ -25,6 +27,7 @@ struct ScaleReport {
   engine::StageTimes perStep;  // mean seconds per step of each stage
   double bytesPerUnit = 0;     // resident memory added by spawning, per unit
   double startupMs = 0;        // building the battle until it begins
+  double allocsPerStep = -1;   // over the untimed steps; -1 when not counted
 };
 
 // False with a message for an unknown mix or a roster without kinds of that mix.
