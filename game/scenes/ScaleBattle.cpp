@@ -52,7 +52,7 @@ bool RunScale(const GameContent& content, const ScaleRun& run, ScaleReport& out,
   const int perSide = std::max(1, run.units / 2);
   const int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(perSide))));
   const int rows = (perSide + cols - 1) / cols;
-  const float spacing = 2.5f, gap = 40.0f;
+  const float spacing = run.spacing, gap = 40.0f;
   const float depth = float(rows) * spacing, width = float(cols) * spacing;
   gc.minBounds = {-(gap * 0.5f + depth + 20.0f), -(width * 0.5f + 20.0f)};
   gc.maxBounds = {gap * 0.5f + depth + 20.0f, width * 0.5f + 20.0f};
@@ -72,7 +72,7 @@ bool RunScale(const GameContent& content, const ScaleRun& run, ScaleReport& out,
   out.bytesPerUnit = out.placed ? (HeapBytes() - before) / out.placed : 0;
 
   engine::World& w = scene.world;
-  for (int i = 0; i < 3; ++i) w.Frame(BattleScene::kFrame);
+  for (int i = 0; i < run.warmup; ++i) w.Frame(BattleScene::kFrame);
   std::vector<double> ms;
   ms.reserve(static_cast<size_t>(run.steps));
   const uint64_t allocsBefore = run.allocationCount ? run.allocationCount() : 0;

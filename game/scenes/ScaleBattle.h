@@ -15,6 +15,8 @@ struct ScaleRun {
   int units = 2000;
   std::string mix = "mixed";  // melee, ranged or mixed
   int steps = 100;
+  int warmup = 3;        // frames before any are measured
+  float spacing = 2.5f;  // between neighbours of a rank and between ranks
   uint64_t seed = 1;
   bool linearTargets = false;  // the controller's plain target scans instead of its index
   // Heap allocations so far (see AllocationCount.h); when given, the steps measured are counted too.
