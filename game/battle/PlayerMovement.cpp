@@ -246,9 +246,9 @@ void PlayerMovement::FixedUpdate() {
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
-  thisRB->SetRotation(Yaw(YawOf(thisRB->rotation())));
+  thisRB->SetRotation(Yaw(YawOf(thisTR->rotation())));
   if (zeroHeight) {
-    Vec3 p = thisRB->position();
+    Vec3 p = thisTR->position();
     p.y = 0.0f;
     thisRB->MovePosition(p);
   }
@@ -283,7 +283,8 @@ void PlayerMovement::EnterState() {
 
 void PlayerMovement::MoveStep() {
   EnterState();
-  Vec3 p = thisRB->position();
+  // The body is on this object: its placement is this transform's, read without going through it.
+  Vec3 p = thisTR->position();
   const Vec3 fwd = thisTR->forward();
   switch (currentMovementState) {
     case MovementState::RUN:
@@ -337,10 +338,10 @@ void PlayerMovement::TurnStep() {
     return len > 0.0f && glm::dot(fwd, to / len) >= kFacingCone;
   };
 
-  const float yaw = YawOf(thisRB->rotation());
+  const float yaw = YawOf(thisTR->rotation());
   engine::Quat turned;
   if (facing(aim)) {
-    turned = Yaw(YawTowards(aim - thisRB->position()));
+    turned = Yaw(YawTowards(aim - thisTR->position()));
   } else {
     rotateSpeedSign = thisTR->InverseTransformPoint(aim).x > 0.0f ? 1 : -1;
     turned = Yaw(yaw + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
