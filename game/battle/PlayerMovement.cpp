@@ -346,13 +346,10 @@ void PlayerMovement::TurnStep() {
     rotateSpeedSign = thisTR->InverseTransformPoint(aim).x > 0.0f ? 1 : -1;
     turned = Yaw(yaw + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
   }
-  // Nothing else reads a unit's heading before the physics step, which writes the turn together with
-  // the move; a machine's parts below are placed from the new heading at once.
-  if (!IsMachine()) {
-    thisRB->MoveRotation(turned);
-    return;
-  }
+  // Written at once rather than requested for the physics step: the write marks the whole body below
+  // as moved, which costs least while this unit's transforms are still in the cache.
   thisRB->SetRotation(turned);
+  if (!IsMachine()) return;
   const SpecialBot_Machine& m = specialBotType == SpecialBotType::CANNON     ? specialBot_Cannon
                                 : specialBotType == SpecialBotType::CATAPULT ? specialBot_Catapult
                                                                              : specialBot_Ballista;

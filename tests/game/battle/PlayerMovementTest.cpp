@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/Collision.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/SpriteRenderer.h"
 #include "tests/game/battle/BattleFixture.h"
 
@@ -93,8 +92,6 @@ TEST_P(Turning, SnapsInsideTheConeElseTurnsByAFixedStep) {
   f.gc->canPlay = true;
   me.Update();
   me.FixedUpdate();
-  // The turn is written by the physics step together with the move.
-  f.world.GetSystem<engine::PhysicsWorld>().PhysicsStep(0.02f);
   EXPECT_NEAR(engine::DeltaAngle(0, me.transform().eulerAngles().y), GetParam().expectedYaw, 1e-3);
 }
 
