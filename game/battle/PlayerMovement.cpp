@@ -17,6 +17,7 @@
 #include "game/battle/DragonBreath.h"
 #include "game/battle/FlyAnimation.h"
 #include "game/battle/GameController.h"
+#include "game/battle/Heading.h"
 #include "game/battle/Particles_Manager.h"
 #include "game/battle/WeaponBomb.h"
 #include "game/battle/WeaponMelee.h"
@@ -36,14 +37,8 @@ constexpr float kRamDamage = 20.0f;
 constexpr float kTeamSpriteLift = 0.05f;
 constexpr int kMinUnitsToFly = 10;
 
-// QuatToEuler(q).y, the same operations without the pitch and roll nobody reads here.
 float YawOf(const engine::Quat& q) {
-  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-  const float sx = glm::clamp(-m[2][1], -1.0f, 1.0f);
-  const float y = std::abs(sx) < 0.9999995f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
-  float deg = engine::Repeat(y * engine::kRad2Deg, 360.0f);
-  if (deg >= 359.9999f) deg = 0.0f;
-  return deg;
+  return HeadingYaw(q);
 }
 engine::Quat Yaw(float degrees) {
   return engine::EulerToQuat({0.0f, degrees, 0.0f});
