@@ -1,10 +1,20 @@
 // The standard battle: the last campaign level, its reference army against its enemy army (about a
-// hundred troops a side of the mixed roster), played to the end as fast as possible.
+// hundred troops a side of the mixed roster), played to the end as fast as possible. A second line
+// says where the time goes: setting the battle up, and each stage per frame (one more run, timed by
+// stage, so the first line is not slowed by the measuring).
 #include <chrono>
 #include <cstdio>
 
+#include "engine/core/StageTimes.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/GameContent.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+}  // namespace
 
 int main() {
   game::GameContent content;
@@ -14,18 +24,37 @@ int main() {
   }
   const int index = static_cast<int>(content.campaign.levels.size()) - 1;
   const game::LevelRecord& level = content.campaign.levels[index];
-  double best = 1e30, seconds = 0;
+  double best = 1e30, seconds = 0, startup = 1e30;
   int units = 0;
   for (int run = 0; run < 3; ++run) {
+    const auto s0 = Clock::now();
     game::BattleScene scene(content, 1);
     scene.StartLevel(index, level.reference);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double setUp = MsSince(s0);
+    const auto t0 = Clock::now();
     const game::BattleReport r = scene.Run(600);
-    const double wall =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double wall = MsSince(t0);
+    if (setUp < startup) startup = setUp;
     if (wall < best) best = wall, seconds = r.seconds, units = r.playerPlaced + r.enemyPlaced;
   }
   std::printf("standard units=%d game_seconds=%.2f wall_ms=%.1f speedup=%.0f\n", units, seconds, best,
               seconds * 1000.0 / best);
+
+  engine::StageTimes t;
+  {
+    game::BattleScene scene(content, 1);
+    scene.StartLevel(index, level.reference);
+    scene.world.SetStageTimes(&t);
+    scene.Run(600);
+    scene.world.SetStageTimes(nullptr);
+  }
+  const double us = 1e6 / static_cast<double>(t.frames > 0 ? t.frames : 1);
+  std::printf(
+      "standard-stages startup_ms=%.1f frames=%lld us_per_frame: decide=%.1f move=%.1f collide=%.1f "
+      "hits=%.1f "
+      "projectiles=%.1f animate=%.1f late=%.1f rest=%.1f\n",
+      startup, static_cast<long long>(t.frames), (t.update - t.apart) * us, t.fixedUpdate * us,
+      (t.physics - t.notices) * us, t.notices * us, t.apart * us, t.animate * us, t.late * us,
+      (t.rest + t.render) * us);
   return 0;
 }

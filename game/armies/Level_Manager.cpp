@@ -1,9 +1,11 @@
 #include "game/armies/Level_Manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/World.h"
 #include "game/battle/GameController.h"
+#include "game/battle/PlayerMovement.h"
 
 namespace game {
 
@@ -123,11 +125,30 @@ Level_Manager::Pool* Level_Manager::Values(Army kind) {
 // ---------------------------------------------------------------- spawning
 
 BotInfo* Level_Manager::FirstAvailableArmyValue(Pool& values, Army tempArmy) {
-  for (BotInfo& info : values) {
+  const int k = KindIndex(tempArmy);
+  // Only the manager's own pools keep a place; a release since the last search starts it afresh.
+  const bool own = k >= 0 && &values == &pools_[static_cast<size_t>(k)] && gameController;
+  size_t i = 0;
+  if (own) {
+    if (releasesSeen_[k] != gameController->unitsReleased) {
+      releasesSeen_[k] = gameController->unitsReleased;
+      scanFrom_[k] = 0;
+    }
+    i = std::min(scanFrom_[k], values.size());
+  }
+  bool watched = own;  // every unit before i is in use and will report its release
+  for (; i < values.size(); ++i) {
+    BotInfo& info = values[i];
     engine::GameObject* go = info.gameObject.get();
     if (go && !go->activeInHierarchy()) return &info;
+    if (watched && go) {
+      // In use and able to report: a live behaviour of this controller. A destroyed unit never
+      // comes back, so it is passed for good.
+      const PlayerMovement* pm = info.playerMovement.get();
+      watched = pm && pm->isActiveAndEnabled() && pm->gameController == gameController;
+    }
+    if (watched) scanFrom_[k] = i + 1;
   }
-  const int k = KindIndex(tempArmy);
   if (k < 0 || !armyInspectors[k].GO) return nullptr;
   return &Clone(values, tempArmy);
 }

@@ -129,6 +129,11 @@ class Level_Manager : public engine::Component, public BattleLevel {
 
   std::array<engine::Ref<engine::GameObject>, kKindCount> parents_;
   std::array<Pool, kKindCount> pools_;
+  // Per pool: the units before scanFrom_ were in use when last looked at, and each of them tells the
+  // controller when it is released; so while the controller's count stays at releasesSeen_ they are
+  // still in use and the search for a free unit starts at scanFrom_.
+  std::array<size_t, kKindCount> scanFrom_{};
+  std::array<uint32_t, kKindCount> releasesSeen_{};
   int levelIndex_ = 0;
   bool isProfile_ = false;
   bool isBalance_ = false;

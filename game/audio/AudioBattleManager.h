@@ -1,12 +1,12 @@
 #pragma once
 #include <array>
-#include <deque>
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "game/audio/RingQueue.h"
 
 namespace game {
 
@@ -71,7 +71,7 @@ class AudioBattleManager : public engine::Component {
   engine::Routine Release(Kind k, AudioInfo voice);
   void SetMuted(bool muted);
 
-  std::array<std::deque<AudioInfo>, kKinds> free_;
+  std::array<RingQueue<AudioInfo>, kKinds> free_;
   std::vector<AudioInfo> audioInfo_Battle;
 };
 

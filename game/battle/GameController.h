@@ -79,6 +79,10 @@ class GameController : public engine::Component {
 
   bool useTargetIndex = true;  // off: every search is a plain pass (for comparison runs)
 
+  // Bumped whenever a unit of this controller stops being live (hidden, below a hidden parent,
+  // destroyed): a pool that skips units it saw in use can tell that one of them may be free again.
+  uint32_t unitsReleased = 0;
+
   static constexpr float kEndWait = 2.0f;
 
  private:

@@ -17,6 +17,7 @@
 #include "game/battle/DragonBreath.h"
 #include "game/battle/FlyAnimation.h"
 #include "game/battle/GameController.h"
+#include "game/battle/Heading.h"
 #include "game/battle/Particles_Manager.h"
 #include "game/battle/WeaponBomb.h"
 #include "game/battle/WeaponMelee.h"
@@ -37,7 +38,7 @@ constexpr float kTeamSpriteLift = 0.05f;
 constexpr int kMinUnitsToFly = 10;
 
 float YawOf(const engine::Quat& q) {
-  return engine::QuatToEuler(q).y;
+  return HeadingYaw(q);
 }
 engine::Quat Yaw(float degrees) {
   return engine::EulerToQuat({0.0f, degrees, 0.0f});
@@ -55,13 +56,14 @@ void SetTrigger(engine::Animator* a, int id) {
 }  // namespace
 
 float PlayerMovement::Now() const {
-  return world().time().time();
+  return (gameClock ? *gameClock : world().time()).time();
 }
 
 // ---------------------------------------------------------------- set-up
 
 void PlayerMovement::Awake() {
   thisTR = &transform();
+  gameClock = &world().time();
   thisCollider = gameObject().GetComponent<engine::Collider>();
   thisRB = gameObject().GetComponent<engine::Rigidbody>();
   animator = playerAnimator ? playerAnimator.get() : gameObject().GetComponent<engine::Animator>();
@@ -76,6 +78,7 @@ void PlayerMovement::Awake() {
 
   engine::World& w = world();
   if (auto* go = w.FindWithTag(tags::kGameController)) gameController = go->GetComponent<GameController>();
+  releaseTo_ = gameController;
   if (auto* go = w.FindWithTag(tags::kAudioBattleManager))
     audioBattleManager = go->GetComponent<AudioBattleManager>();
   if (auto* go = w.FindWithTag(tags::kParticlesManager))
@@ -116,6 +119,10 @@ void PlayerMovement::Awake() {
     if (engine::AudioSource* s = specialBot_Dragon.fireAudio.get())
       audioBattleManager->RegisterFireDragon(*s);
   m_health = health;
+}
+
+void PlayerMovement::OnDisable() {
+  if (GameController* gc = releaseTo_.get()) ++gc->unitsReleased;
 }
 
 // ---------------------------------------------------------------- decisions
@@ -234,9 +241,9 @@ void PlayerMovement::FixedUpdate() {
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
-  thisRB->SetRotation(Yaw(YawOf(thisRB->rotation())));
+  thisRB->SetRotation(Yaw(YawOf(thisTR->rotation())));
   if (zeroHeight) {
-    Vec3 p = thisRB->position();
+    Vec3 p = thisTR->position();
     p.y = 0.0f;
     thisRB->MovePosition(p);
   }
@@ -271,7 +278,8 @@ void PlayerMovement::EnterState() {
 
 void PlayerMovement::MoveStep() {
   EnterState();
-  Vec3 p = thisRB->position();
+  // The body is on this object: its placement is this transform's, read without going through it.
+  Vec3 p = thisTR->position();
   const Vec3 fwd = thisTR->forward();
   switch (currentMovementState) {
     case MovementState::RUN:
@@ -325,14 +333,17 @@ void PlayerMovement::TurnStep() {
     return len > 0.0f && glm::dot(fwd, to / len) >= kFacingCone;
   };
 
-  const float yaw = YawOf(thisRB->rotation());
+  const float yaw = YawOf(thisTR->rotation());
+  engine::Quat turned;
   if (facing(aim)) {
-    thisRB->SetRotation(Yaw(YawTowards(aim - thisRB->position())));
+    turned = Yaw(YawTowards(aim - thisTR->position()));
   } else {
     rotateSpeedSign = thisTR->InverseTransformPoint(aim).x > 0.0f ? 1 : -1;
-    thisRB->SetRotation(Yaw(yaw + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor));
+    turned = Yaw(yaw + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
   }
-
+  // Written at once rather than requested for the physics step: the write marks the whole body below
+  // as moved, which costs least while this unit's transforms are still in the cache.
+  thisRB->SetRotation(turned);
   if (!IsMachine()) return;
   const SpecialBot_Machine& m = specialBotType == SpecialBotType::CANNON     ? specialBot_Cannon
                                 : specialBotType == SpecialBotType::CATAPULT ? specialBot_Catapult

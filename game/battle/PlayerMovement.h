@@ -11,6 +11,7 @@
 
 namespace engine {
 class AudioSource;
+class GameClock;
 class CapsuleCollider;
 class Collider;
 class Rigidbody;
@@ -41,6 +42,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void Awake() override;
   void Update() override;       // the decision step
   void FixedUpdate() override;  // the movement and turning steps
+  void OnDisable() override;    // tells the controller a unit was released
   void OnCollisionEnter(const engine::Collision& contact) override;
   // Clip events of an animator on the unit's own object, by method name.
   void OnAnimationEvent(const engine::AnimationEvent& e) override;
@@ -104,24 +106,47 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void Begin();
   void ResetEverything();
 
-  // ---------------------------------------------------------------- template fields
+  // Fields are grouped by how often they are read: the first group is what the decision, movement
+  // and turning steps touch on every unit every step, kept together so a step reads few cache lines.
+
+  // ---------------------------------------------------------------- every step
+  engine::Transform* thisTR = nullptr;
+  engine::Rigidbody* thisRB = nullptr;
+  engine::Collider* thisCollider = nullptr;
+  GameController* gameController = nullptr;
+  BotInfo* targetEnemy = nullptr;
+  const engine::GameClock* gameClock = nullptr;  // the world's, taken on waking
+  MovementState currentMovementState = MovementState::IDLE;
+  MovementState lastMovementState = MovementState::IDLE;
+  SpecialBotType specialBotType = SpecialBotType::NOTHING;
+  bool isPlayer = false;
+  bool isDead = false;
+  bool stay = false;  // debug: take no decisions
+  bool die = false;   // debug: die in the next frame
+  bool hasSpecialRotateSpeed = false;
+  bool hasLongCollider = false;
   float runSpeed = 10;
   float walkSpeed = 1;
-  float health = 100;
-  float damage = 10;
   float hitDistance = 3;
   float walkDistance = 10;
   float walkBackDistance = 1.5f;
+  float rotateSpeed = 0;
+  int rotateSpeedSign = 1;
+  float randomDirX = 0;
+  float lastTime_RandomDir = kNever;
+  float timeBetween_RandomDir = 3, minTimeBetween_RandomDir = 1, maxTimeBetween_RandomDir = 5;
+  float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
+  float lastTime_WalkBack = kNever;
+  float timeBetween_WalkBack = 0.1f;
+  float lastTime_GetHit = kNever;
+  float timeStayStill_GetHit = 0.4f;
+  float dist = 0;
+
+  // ---------------------------------------------------------------- template fields
+  float health = 100;
+  float damage = 10;
   bool canBlock = false;
   bool isBoss = false;
-  SpecialBotType specialBotType = SpecialBotType::NOTHING;
-  SpecialBot_Cannon specialBot_Cannon;
-  SpecialBot_Shield specialBot_Shield;
-  SpecialBot_Horse specialBot_Horse;
-  SpecialBot_Catapult specialBot_Catapult;
-  SpecialBot_Ballista specialBot_Ballista;
-  SpecialBot_Dragon specialBot_Dragon;
-  SpecialBot_Mage specialBot_Mage;
   PlayAudioType playAudioType = PlayAudioType::NONE;
   engine::Ref<engine::Animator> playerAnimator;
   engine::Ref<engine::Transform> headCamera;
@@ -129,56 +154,41 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   engine::Ref<WeaponMelee> weaponMelee, weaponMelee2;
   engine::Ref<WeaponRanged> weaponRanged, weaponRanged2;
   engine::Ref<WeaponBomb> weaponBomb;
-  bool stay = false;  // debug: take no decisions
-  bool die = false;   // debug: die in the next frame
   float timeBetween_CheckFly = 3, minTimeBetween_CheckFly = 0, maxTimeBetween_CheckFly = 5;
-  float timeBetween_RandomDir = 3, minTimeBetween_RandomDir = 1, maxTimeBetween_RandomDir = 5;
   float timeBetween_HittedTarget = 1;
-  float timeStayStill_GetHit = 0.4f;
-  float timeBetween_WalkBack = 0.1f;
   float timeBetween_CollisionDamage = 1;
-  float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
+  SpecialBot_Cannon specialBot_Cannon;
+  SpecialBot_Shield specialBot_Shield;
+  SpecialBot_Horse specialBot_Horse;
+  SpecialBot_Catapult specialBot_Catapult;
+  SpecialBot_Ballista specialBot_Ballista;
+  SpecialBot_Dragon specialBot_Dragon;
+  SpecialBot_Mage specialBot_Mage;
 
   // ---------------------------------------------------------------- side and links
-  bool isPlayer = false;
   BotInfo* playerBotInfo = nullptr;  // the unit's own record; owned by the level manager
-  GameController* gameController = nullptr;
   AudioBattleManager* audioBattleManager = nullptr;
   Particles_Manager* particles_Manager = nullptr;
   BattleScreens* uimanager = nullptr;
-  engine::Collider* thisCollider = nullptr;
-  engine::Rigidbody* thisRB = nullptr;
-  engine::Transform* thisTR = nullptr;
   engine::Animator* animator = nullptr;
   engine::SpriteRenderer* teamSpriteRenderer = nullptr;
   engine::GameObject* teamSprite = nullptr;
 
   // ---------------------------------------------------------------- movement and targeting
-  MovementState currentMovementState = MovementState::IDLE;
-  MovementState lastMovementState = MovementState::IDLE;
-  BotInfo* targetEnemy = nullptr;
-  float rotateSpeed = 0, startRotateSpeed = 0, specialRotateSpeed = 0;
+  float startRotateSpeed = 0, specialRotateSpeed = 0;
   float startRunSpeed = 0, startWalkSpeed = 0;
-  bool hasSpecialRotateSpeed = false;
-  int rotateSpeedSign = 1, rotateSpeedSign_Special = 1;
-  float randomDirX = 0;
-  float lastTime_RandomDir = kNever;
-  float lastTime_WalkBack = kNever;
-  float dist = 0;
-  bool hasLongCollider = false;
+  int rotateSpeedSign_Special = 1;
   std::vector<SpecialBotPart> specialBotCannonParts;
 
   // ---------------------------------------------------------------- damage, death, flight, camera
   float m_health = 100;
-  bool isDead = false;
   bool invincible = false;
   bool changeTarget = true;
   bool hasFlought = false;
+  bool hasCameraOnHead = false;
   float lastTime_CheckFly = kNever;
-  float lastTime_GetHit = kNever;
   float lastTime_CollisionDamage = kNever;
   float lastTime_HittedTarget = kNever;
-  bool hasCameraOnHead = false;
   engine::AudioSource* audioToStop = nullptr;
   PlayerMovement* collisionPlayerMovement = nullptr;
 
@@ -200,6 +210,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   engine::Routine JitterTurn();
   engine::Routine SlowTurn();
   bool animatorReady_ = false;
+  engine::Ref<GameController> releaseTo_;  // gameController, safe to reach while the scene is torn down
 };
 
 }  // namespace game

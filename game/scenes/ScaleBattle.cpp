@@ -1,10 +1,10 @@
 #include "game/scenes/ScaleBattle.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -19,7 +19,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Heap bytes in use: unlike the resident size, it does not depend on what earlier runs freed.
-double HeapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+double HeapBytes() {
+  return static_cast<double>(mallinfo2().uordblks);
+}
 
 }  // namespace
 
@@ -50,7 +52,7 @@ bool RunScale(const GameContent& content, const ScaleRun& run, ScaleReport& out,
   const int perSide = std::max(1, run.units / 2);
   const int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(perSide))));
   const int rows = (perSide + cols - 1) / cols;
-  const float spacing = 2.5f, gap = 40.0f;
+  const float spacing = run.spacing, gap = 40.0f;
   const float depth = float(rows) * spacing, width = float(cols) * spacing;
   gc.minBounds = {-(gap * 0.5f + depth + 20.0f), -(width * 0.5f + 20.0f)};
   gc.maxBounds = {gap * 0.5f + depth + 20.0f, width * 0.5f + 20.0f};
@@ -70,14 +72,17 @@ bool RunScale(const GameContent& content, const ScaleRun& run, ScaleReport& out,
   out.bytesPerUnit = out.placed ? (HeapBytes() - before) / out.placed : 0;
 
   engine::World& w = scene.world;
-  for (int i = 0; i < 3; ++i) w.Frame(BattleScene::kFrame);
+  for (int i = 0; i < run.warmup; ++i) w.Frame(BattleScene::kFrame);
   std::vector<double> ms;
   ms.reserve(static_cast<size_t>(run.steps));
+  const uint64_t allocsBefore = run.allocationCount ? run.allocationCount() : 0;
   for (int i = 0; i < run.steps; ++i) {
     const auto s = Clock::now();
     w.Frame(BattleScene::kFrame);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count());
   }
+  if (run.allocationCount && run.steps > 0)
+    out.allocsPerStep = double(run.allocationCount() - allocsBefore) / double(run.steps);
   std::nth_element(ms.begin(), ms.begin() + static_cast<long>(ms.size() / 2), ms.end());
   out.msPerStep = ms.empty() ? 0 : ms[ms.size() / 2];
 

@@ -15,8 +15,12 @@ struct ScaleRun {
   int units = 2000;
   std::string mix = "mixed";  // melee, ranged or mixed
   int steps = 100;
+  int warmup = 3;        // frames before any are measured
+  float spacing = 2.5f;  // between neighbours of a rank and between ranks
   uint64_t seed = 1;
   bool linearTargets = false;  // the controller's plain target scans instead of its index
+  // Heap allocations so far (see AllocationCount.h); when given, the steps measured are counted too.
+  uint64_t (*allocationCount)() = nullptr;
 };
 
 struct ScaleReport {
@@ -25,6 +29,7 @@ struct ScaleReport {
   engine::StageTimes perStep;  // mean seconds per step of each stage
   double bytesPerUnit = 0;     // resident memory added by spawning, per unit
   double startupMs = 0;        // building the battle until it begins
+  double allocsPerStep = -1;   // over the untimed steps; -1 when not counted
 };
 
 // False with a message for an unknown mix or a roster without kinds of that mix.

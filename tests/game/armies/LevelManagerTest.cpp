@@ -99,6 +99,66 @@ TEST(LevelManagerSpawn, EnemyFirstInRegistryOrderAndOnTheLowestIndexes) {
   EXPECT_EQ(s.gc->bots, s.lm->bots);
 }
 
+// The search for a free unit starts where the last one left off; however a unit is freed, the next
+// placement must still take the first free one of the pool, as a search from the start would.
+struct FreeCase {
+  const char* name;
+  void (*free)(BattleScene& s, Level_Manager::Pool& pool);
+  int expected;  // index in the pool of the next placement; one past the placed ones is a new clone
+};
+
+class FreedUnits : public ::testing::TestWithParam<FreeCase> {};
+
+TEST_P(FreedUnits, TheNextPlacementTakesTheFirstFreeUnit) {
+  BattleScene s(Content(), 1, kPool);
+  Level_Manager::Pool& pool = *s.lm->Values(Army::Knight);
+  for (int i = 0; i < 2 * kPool; ++i)
+    ASSERT_EQ(s.lm->PlaceAt(Army::Knight, {float(i), 0, 0}, i % 2 == 0), &pool[i]);
+  GetParam().free(s, pool);
+  BotInfo* next = s.lm->PlaceAt(Army::Knight, {0, 0, 5}, true);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next, &pool[GetParam().expected]);
+  EXPECT_TRUE(next->gameObject->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelManagerSpawn, FreedUnits,
+    ::testing::Values(
+        FreeCase{"NoneFreedClones", [](BattleScene&, Level_Manager::Pool&) {}, 2 * kPool},
+        FreeCase{"OneHidden", [](BattleScene&, Level_Manager::Pool& p) { p[2].gameObject->SetActive(false); },
+                 2},
+        FreeCase{"TwoHiddenTakesTheLower",
+                 [](BattleScene&, Level_Manager::Pool& p) {
+                   p[4].gameObject->SetActive(false);
+                   p[1].gameObject->SetActive(false);
+                 },
+                 1},
+        FreeCase{"KindParentHidden",
+                 [](BattleScene& s, Level_Manager::Pool&) { s.lm->Parent(Army::Knight)->SetActive(false); },
+                 0},
+        FreeCase{"BattleReset",
+                 [](BattleScene& s, Level_Manager::Pool&) {
+                   s.gc->bots = s.lm->bots;
+                   s.gc->Reset();
+                 },
+                 0},
+        FreeCase{"HiddenWhileItsBehaviourIsOff",
+                 [](BattleScene& s, Level_Manager::Pool& p) {
+                   p[3].playerMovement->SetEnabled(false);
+                   s.lm->PlaceAt(Army::Knight, {0, 0, 9}, false);  // a search passes it while it is off
+                   p[3].gameObject->SetActive(false);
+                 },
+                 3},
+        FreeCase{"HiddenAfterItsBehaviourWasDestroyed",
+                 [](BattleScene& s, Level_Manager::Pool& p) {
+                   s.world.Destroy(*p[3].playerMovement);
+                   s.world.FlushDestroyed();
+                   s.lm->PlaceAt(Army::Knight, {0, 0, 9}, false);
+                   p[3].gameObject->SetActive(false);
+                 },
+                 3}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(LevelManagerSpawn, NoneAndNoQuadPlaceNothing) {
   BattleScene s(Content(), 1, kPool);
   s.PlacePlayer({Army::None, QuadID::FrontTop, 0, 0});  // occupied, but no kind

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/scenes/AllocationCount.h"
 #include "game/scenes/GameContent.h"
 #include "game/scenes/ScaleBattle.h"
 #include "tests/fixtures/ShippedContent.h"
@@ -34,6 +35,24 @@ TEST(ScaleBattle, PlacesEveryUnitAndTimesEveryStage) {
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator keeps its own books
     EXPECT_GT(r.bytesPerUnit, 0);
 #endif
+  }
+}
+
+// Armies closing on each other (deciding, moving, turning, searching for targets, animating and
+// colliding, but not yet fighting) allocate nothing per step: everything runs on kept storage.
+TEST(ScaleBattle, MarchingArmiesAllocateNothingPerStep) {
+  for (const char* mix : {"melee", "ranged", "mixed"}) {
+    ScaleRun run;
+    run.units = 132;   // every kind of the mix on both sides
+    run.spacing = 12;  // apart enough that no two touch before the armies meet
+    run.mix = mix;
+    run.warmup = 10;
+    run.steps = 20;
+    run.allocationCount = AllocationCount;
+    ScaleReport r;
+    std::string error;
+    ASSERT_TRUE(RunScale(Content(), run, r, error)) << error;
+    EXPECT_EQ(r.allocsPerStep, 0.0) << mix;
   }
 }
 
