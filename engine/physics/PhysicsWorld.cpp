@@ -213,6 +213,27 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
 }
 
 bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
+  const Body& body = bodies_[proxies_[slot].item.body];
+  return PlaceFromBody(slot, body.heldPosition, body.heldRotation, body.heldScale);
+}
+
+void PhysicsWorld::SyncBelowBody(uint32_t slot) {
+  ProxyCold& k = cold_[slot];
+  const Body& body = bodies_[proxies_[slot].item.body];
+  const Transform* t = k.transform;
+  if (t->version() == k.transformVersion) return;
+  // Reading a collider's own transform would bring its whole chain of bones up to date, and the
+  // body's next write would then have to mark that chain again: placing it from the body down
+  // reads the same values and leaves the transforms as they were (and so their versions, to tell
+  // the next step).
+  if (t == body.transform || rehome_ ||
+      !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
+                     body.transform->lossyScale()))
+    Sync(slot, false);
+}
+
+bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation,
+                                 const Vec3& bodyScale) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
   const Body& body = bodies_[p.item.body];
@@ -226,16 +247,15 @@ bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
     if (!x || depth == kMaxDepth) return false;
     chain[depth++] = x;
   }
-  Vec3 pos = body.heldPosition;
-  Quat rot = body.heldRotation;
-  Vec3 scale = body.heldScale;
+  Vec3 pos = bodyPosition;
+  Quat rot = bodyRotation;
+  Vec3 scale = bodyScale;
   for (int d = depth - 1; d >= 0; --d) {
     const Transform& x = *chain[d];
     pos = pos + rot * (scale * x.localPosition());
     rot = rot * x.localRotation();
     scale = scale * x.localScale();
   }
-  // The transform is written after the step, so its version is left to tell the next step.
   WorldShape& s = p.item.shape;
   s = k.def.Place(pos, rot, scale);
   const Bounds b = s.ComputeBounds();
@@ -361,7 +381,7 @@ void PhysicsWorld::SyncProxies() {
         }
       } else {
         if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
-        Sync(slot, false);
+        SyncBelowBody(slot);
       }
     } else {
       Sync(slot, false);  // no body above it, so nothing held above it either

@@ -151,6 +151,10 @@ class PhysicsWorld final : public WorldSystem {
   // Places a collider of a held body from the body's held placement; false when its transform
   // chain is not one it can follow (the caller then writes the body out and reads transforms).
   bool SyncFromHeld(uint32_t slot);
+  // Places a collider of a body that is not held from the body's transform down.
+  void SyncBelowBody(uint32_t slot);
+  bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation,
+                     const Vec3& bodyScale);
   // Writes a held body's requested placement to its transform now.
   void Release(uint32_t body);
   // A held body above this non-root body is written out first, so the body's transforms read true.
