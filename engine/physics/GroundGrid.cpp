@@ -10,8 +10,16 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   inv_ = 1.0f / cellSize;
   items_.clear();
   cells_.clear();
-  items_.reserve(expectedItems);
-  cells_.reserve(expectedItems * 2);
+  // Room beyond this step's count, so that a few colliders more next time need no new storage.
+  const size_t room = expectedItems + expectedItems / 4 + 16;
+  if (items_.capacity() < room) {
+    for (auto* v : {&recs_, &spare_}) v->reserve(room);
+    items_.reserve(room);
+    cells_.reserve(room * 2);
+    keys_.reserve(room);
+    flat_.reserve(room);
+    sorted_.reserve(room);
+  }
   minCx_ = minCz_ = INT_MAX;
   maxCx_ = maxCz_ = INT_MIN;
 }

@@ -19,6 +19,14 @@ uint64_t PairKey(uint32_t u, uint32_t v) {
 }
 // A contact this close to flat is someone standing on something: nothing to push sideways.
 constexpr float kMinSideways = 0.2f;
+
+// Lists that follow the size of the battle keep room beyond their largest size so far, and at
+// least `least`: a step that finds a few more pairs than any before must not go to the heap.
+template <class T>
+void KeepRoom(std::vector<T>& v, size_t used, size_t least = 0) {
+  if (v.capacity() < std::max(used + used / 4 + 16, least))
+    v.reserve(std::max(used + used / 2 + 64, least + least / 4));
+}
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
@@ -68,6 +76,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     proxies_.push_back({});
     cold_.push_back({});
     stamps_.push_back(0);
+    KeepRoom(oversize_, proxies_.size());
   }
   if (nextUid_ == 0) nextUid_ = 1;
   GameObject& go = c.gameObject();
@@ -108,6 +117,10 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   } else {
     slot = static_cast<uint32_t>(bodies_.size());
     bodies_.emplace_back();
+    // Each body is in these at most once a step.
+    KeepRoom(moved_, bodies_.size());
+    KeepRoom(held_, bodies_.size());
+    KeepRoom(pushedBodies_, bodies_.size());
   }
   Body& b = bodies_[slot];
   b = {};
@@ -535,6 +548,16 @@ void PhysicsWorld::MatchPairs() {
     enters_.push_back(e);
   }
   prev_.swap(cur_);
+  // Touching pairs rarely outnumber colliders: room for that many from the start.
+  const size_t least = liveProxies_;
+  KeepRoom(found_, found_.size(), least);
+  KeepRoom(order_, order_.size(), least);
+  KeepRoom(orderSpare_, order_.size(), least);
+  KeepRoom(prev_, prev_.size(), least);
+  KeepRoom(cur_, prev_.size(), least);
+  KeepRoom(enters_, enters_.size(), least / 4);
+  KeepRoom(delivering_, enters_.size(), least / 4);
+  KeepRoom(pushedBodies_, pushedBodies_.size());
 }
 
 void PhysicsWorld::WriteBack() {
