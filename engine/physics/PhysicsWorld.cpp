@@ -97,7 +97,10 @@ void PhysicsWorld::AddCollider(Collider& c) {
 void PhysicsWorld::RemoveCollider(Collider& c) {
   if (c.physics_ != this) return;
   proxies_[c.slot_].item.uid = 0;
-  cold_[c.slot_].collider = nullptr;
+  ProxyCold& k = cold_[c.slot_];
+  k.collider = nullptr;
+  if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
+  k.chainTop = nullptr;
   freeProxies_.push_back(c.slot_);
   c.physics_ = nullptr;
   --liveProxies_;
@@ -253,13 +256,24 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
   const Transform* t = k.transform;
   if (t->parent() != k.parent) return false;  // re-parented: looked up again the long way
   // From the collider up to its body, then down again placing each level as the transform does.
-  constexpr int kMaxDepth = 16;
-  const Transform* chain[kMaxDepth];
-  int depth = 0;
-  for (const Transform* x = t; x != body.transform; x = x->parent()) {
-    if (!x || depth == kMaxDepth) return false;
-    chain[depth++] = x;
+  if (k.chainGen != chainGen_ || k.chainTop != body.transform) {
+    constexpr int kMaxDepth = 16;
+    const Transform* chain[kMaxDepth];
+    uint32_t depth = 0;
+    for (const Transform* x = t; x != body.transform; x = x->parent()) {
+      if (!x || depth == kMaxDepth) return false;
+      chain[depth++] = x;
+    }
+    if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
+    k.chainGen = chainGen_;
+    k.chainTop = body.transform;
+    k.chainAt = static_cast<uint32_t>(chainPool_.size());
+    k.chainDepth = depth;
+    chainPool_.insert(chainPool_.end(), chain, chain + depth);
+    chainLive_ += depth;
   }
+  const Transform* const* chain = chainPool_.data() + k.chainAt;
+  const int depth = static_cast<int>(k.chainDepth);
   Vec3 pos = bodyPosition;
   Quat rot = bodyRotation;
   Vec3 scale = bodyScale;
@@ -374,12 +388,27 @@ void PhysicsWorld::SyncProxies() {
   seenLayerChanges_ = world_.layerChanges();
   std::fill(std::begin(widthCount_), std::end(widthCount_), 0);
   std::fill(std::begin(widthMax_), std::end(widthMax_), 0.0f);
+  // Kept chains hold while nothing changes parent; start afresh too when most of the pool is
+  // chains given up.
+  if (rehome_ || chainPool_.size() > 2 * chainLive_ + 4096) {
+    ++chainGen_;
+    chainPool_.clear();
+    chainLive_ = 0;
+  }
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
       if (relayer) lines(ahead.object, 2);
       lines(ahead.transform, 4);
-      if (ahead.parent) lines(ahead.parent, 4);
+      if (ahead.chainGen == chainGen_ && ahead.chainTop) {
+        for (uint32_t d = 1; d < ahead.chainDepth; ++d) {
+          const Transform* x = chainPool_[ahead.chainAt + d];
+          __builtin_prefetch(&x->localPosition());
+          __builtin_prefetch(&x->localScale());
+        }
+      } else if (ahead.parent) {
+        lines(ahead.parent, 4);
+      }
     }
     Proxy& p = proxies_[i];
     if (!p.item.uid) continue;

@@ -97,6 +97,10 @@ class PhysicsWorld final : public WorldSystem {
     uint32_t transformVersion;
     uint64_t order;                // the collider's creation order
     physics_detail::ShapeDef def;  // copied whenever the collider changes
+    // The transforms from this one up to its body's (not included), kept in chainPool_ while
+    // nothing changes parent: walking them anew is one wait on memory after another.
+    const Transform* chainTop = nullptr;
+    uint32_t chainGen = 0, chainAt = 0, chainDepth = 0;
   };
   struct Body {
     Rigidbody* rb = nullptr;
@@ -186,6 +190,9 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
   std::vector<uint32_t> oversize_;  // too wide for the grid
+  std::vector<const Transform*> chainPool_;
+  size_t chainLive_ = 0;  // entries of chainPool_ still in use
+  uint32_t chainGen_ = 1;
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
   uint32_t nextUid_ = 1;

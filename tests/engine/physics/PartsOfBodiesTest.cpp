@@ -14,6 +14,7 @@ struct Scene {
   GameObject* unit;
   GameObject* arm;
   GameObject* blade;
+  GameObject* hip;
 };
 
 Scene Build(World& w) {
@@ -27,6 +28,9 @@ Scene Build(World& w) {
   auto& cap = s.unit->AddComponent<CapsuleCollider>();
   cap.SetCenter({0, 1, 0});
   s.unit->AddComponent<Rigidbody>();
+  s.hip = &w.CreateObject("hip", &s.unit->transform());
+  s.hip->transform().SetLocalPosition({0, 0.8f, -0.6f});
+  s.hip->transform().SetLocalRotation(glm::angleAxis(1.2f, kUp));
   s.arm = &w.CreateObject("arm", &s.unit->transform());
   s.arm->transform().SetLocalPosition({0.3f, 1.2f, 0.2f});
   s.arm->transform().SetLocalScale({1, 1.5f, 2});
@@ -66,6 +70,20 @@ const PartCase kPartCases[] = {
      [](Scene& s, int step) {
        if (step % 4 == 1) s.arm->transform().SetLocalRotation(glm::angleAxis(1.1f * step, kUp));
        if (step % 4 == 3) s.unit->GetComponent<Rigidbody>()->MovePosition({-5.0f * step, 0, 3});
+     }},
+    // What lies between the blade and its body changes, while the blade keeps its parent.
+    {"LimbMovedToAnotherPart",
+     [](Scene& s, int step) {
+       s.unit->GetComponent<Rigidbody>()->MovePosition({0.5f * step, 0, 1});
+       if (step == 3) s.arm->transform().SetParent(&s.hip->transform(), false);
+       if (step == 6) s.arm->transform().SetParent(&s.unit->transform(), false);
+     }},
+    {"LimbBecomesABodyAndStopsBeingOne",
+     [](Scene& s, int step) {
+       s.unit->GetComponent<Rigidbody>()->MovePosition({0.5f * step, 0, 1});
+       if (step == 3) s.arm->AddComponent<Rigidbody>().SetKinematic(true);
+       if (step == 5) s.arm->GetComponent<Rigidbody>()->MovePosition({-3, 1, 2});
+       if (step == 7) s.arm->GetComponent<Rigidbody>()->SetEnabled(false);
      }},
 };
 
