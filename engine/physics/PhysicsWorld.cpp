@@ -120,6 +120,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   } else {
     slot = static_cast<uint32_t>(bodies_.size());
     bodies_.emplace_back();
+    pushes_.emplace_back();
     // Each body is in these at most once a step.
     KeepRoom(moved_, bodies_.size());
     KeepRoom(held_, bodies_.size());
@@ -127,6 +128,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   }
   Body& b = bodies_[slot];
   b = {};
+  pushes_[slot] = {};
   b.rb = &rb;
   b.transform = &rb.transform();
   rb.physics_ = this;
@@ -152,7 +154,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
 void PhysicsWorld::BodyChanged(Rigidbody& rb) {
   Body& b = bodies_[rb.slot_];
   b.kinematic = rb.kinematic_;
-  b.invMass = 1.0f / rb.mass_;
+  pushes_[rb.slot_].invMass = 1.0f / rb.mass_;
 }
 
 void PhysicsWorld::RequestMove(Rigidbody& rb, const Vec3* position, const Quat* rotation) {
@@ -519,8 +521,8 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   if (trigger || c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
-  const float ia = (a.flags & kDynamic) ? bodies_[a.body].invMass : 0.0f;
-  const float ib = (b.flags & kDynamic) ? bodies_[b.body].invMass : 0.0f;
+  const float ia = (a.flags & kDynamic) ? pushes_[a.body].invMass : 0.0f;
+  const float ib = (b.flags & kDynamic) ? pushes_[b.body].invMass : 0.0f;
   float nx = c.normal.x, nz = c.normal.z;
   const float side = std::sqrt(nx * nx + nz * nz);
   if (side < kMinSideways) return;
@@ -528,13 +530,13 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   nx /= side;
   nz /= side;
   auto push = [this](int32_t body, float share, float dx, float dz) {
-    Body& bd = bodies_[body];
+    Push& bd = pushes_[body];
     if (!bd.pushed) {
-      bd.pushed = true;
+      bd.pushed = 1;
       pushedBodies_.push_back(static_cast<uint32_t>(body));
     }
-    bd.pushX += dx * share;
-    bd.pushZ += dz * share;
+    bd.x += dx * share;
+    bd.z += dz * share;
   };
   const float sum = ia + ib;
   if (ia > 0) push(a.body, ia / sum, -nx * amount, -nz * amount);
@@ -598,10 +600,10 @@ void PhysicsWorld::WriteBack() {
     b.held = false;
     if (!b.rb) continue;
     Vec3 p = b.heldPosition;
-    if (b.pushed) {
-      b.pushed = false;
-      p = {p.x + b.pushX, p.y, p.z + b.pushZ};
-      b.pushX = b.pushZ = 0;
+    if (Push& push = pushes_[held_[k]]; push.pushed) {
+      push.pushed = 0;
+      p = {p.x + push.x, p.y, p.z + push.z};
+      push.x = push.z = 0;
     }
     Transform& t = *b.transform;
     if (b.hasRotation) {
@@ -616,14 +618,15 @@ void PhysicsWorld::WriteBack() {
   for (size_t k = 0; k < pushedBodies_.size(); ++k) {
     if (k + 8 < pushedBodies_.size()) __builtin_prefetch(bodies_[pushedBodies_[k + 8]].transform);
     Body& b = bodies_[pushedBodies_[k]];
-    if (!b.pushed) continue;  // a held one, done above
-    b.pushed = false;
+    Push& push = pushes_[pushedBodies_[k]];
+    if (!push.pushed) continue;  // a held one, done above
+    push.pushed = 0;
     if (b.rb) {
       Transform& t = *b.transform;
       const Vec3 p = t.position();
-      t.SetPosition({p.x + b.pushX, p.y, p.z + b.pushZ});
+      t.SetPosition({p.x + push.x, p.y, p.z + push.z});
     }
-    b.pushX = b.pushZ = 0;
+    push.x = push.z = 0;
   }
   pushedBodies_.clear();
 }

@@ -105,20 +105,24 @@ class PhysicsWorld final : public WorldSystem {
   struct Body {
     Rigidbody* rb = nullptr;
     Transform* transform = nullptr;
-    float invMass = 1;
     bool kinematic = false;
     bool moveRequested = false;
     bool hasPosition = false, hasRotation = false;
-    bool pushed = false;
     // A root body moved by a request is held in here for the step and its transform written once,
     // after the push: the step works from the request instead of the transforms.
     bool held = false;
     Vec3 position{0, 0, 0};
     Quat rotation{1, 0, 0, 0};
-    float pushX = 0, pushZ = 0;
     Vec3 heldPosition{0, 0, 0};
     Quat heldRotation{1, 0, 0, 0};
     Vec3 heldScale{1, 1, 1};
+  };
+  // What the pair loop reads and adds to of a body, apart from the rest: a few bytes a body
+  // instead of a cache line met at random.
+  struct Push {
+    float invMass = 1;
+    float x = 0, z = 0;
+    uint32_t pushed = 0;
   };
   enum class PairKind : uint8_t { Trigger, Collision };
   struct Enter {
@@ -199,6 +203,7 @@ class PhysicsWorld final : public WorldSystem {
   size_t liveProxies_ = 0;
 
   std::vector<Body> bodies_;
+  std::vector<Push> pushes_;  // by body slot
   std::vector<uint32_t> freeBodies_;
   std::vector<uint32_t> moved_;
   std::vector<uint32_t> held_;
