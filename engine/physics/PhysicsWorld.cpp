@@ -20,6 +20,30 @@ uint64_t PairKey(uint32_t u, uint32_t v) {
 // A contact this close to flat is someone standing on something: nothing to push sideways.
 constexpr float kMinSideways = 0.2f;
 
+// Pair keys (never 0, which marks a free entry) in a table whose size is a power of two.
+size_t KeySlot(uint64_t key, size_t mask) {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+// False when the key was there already.
+bool InsertKey(std::vector<uint64_t>& table, uint64_t key) {
+  const size_t mask = table.size() - 1;
+  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
+    if (table[i] == key) return false;
+    if (table[i] == 0) {
+      table[i] = key;
+      return true;
+    }
+  }
+}
+bool HasKey(const std::vector<uint64_t>& table, uint64_t key) {
+  if (table.empty()) return false;
+  const size_t mask = table.size() - 1;
+  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
+    if (table[i] == key) return true;
+    if (table[i] == 0) return false;
+  }
+}
+
 // Lists that follow the size of the battle keep room beyond their largest size so far, and at
 // least `least`: a step that finds a few more pairs than any before must not go to the heap.
 template <class T>
@@ -544,27 +568,26 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
 }
 
 void PhysicsWorld::MatchPairs() {
-  // Sort this step's pairs and walk them beside last step's (sorted too): the ones not there
-  // before began now. Sorting in order beats looking each one up in a table at army scale.
-  int bits = 1;
-  while (bits < 32 && (uint64_t{1} << bits) <= nextUid_) ++bits;
-  order_.resize(found_.size());
-  uint64_t maxKey = 0;
-  for (size_t k = 0; k < found_.size(); ++k) {
-    const uint64_t key = found_[k].key;
-    const uint64_t packed = ((key >> 32) << bits) | (key & 0xFFFFFFFFu);  // same order, fewer digits
-    order_[k] = {packed, static_cast<uint32_t>(k)};
-    maxKey = std::max(maxKey, packed);
+  // This step's pairs go into a table, each looked up in last step's: the ones not there before
+  // began now. Open addressing over plain keys keeps both tables in the near caches.
+  const size_t want = std::bit_ceil(std::max<size_t>({64, 2 * found_.size(), liveProxies_}));
+  if (cur_.size() < want) {
+    cur_.assign(want, 0);
+  } else {
+    std::fill(cur_.begin(), cur_.end(), 0);
   }
-  physics_detail::RadixSort(order_, orderSpare_, maxKey);
-  cur_.clear();
-  size_t p = 0;
-  for (const physics_detail::KeyIndex& o : order_) {
-    const Found& f = found_[o.index];
-    if (!cur_.empty() && cur_.back() == f.key) continue;
-    cur_.push_back(f.key);
-    while (p < prev_.size() && prev_[p] < f.key) ++p;
-    if (p < prev_.size() && prev_[p] == f.key) continue;  // went on from last step
+  curCount_ = 0;
+  const size_t curMask = cur_.size() - 1, prevMask = prev_.empty() ? 0 : prev_.size() - 1;
+  for (size_t k = 0; k < found_.size(); ++k) {
+    if (k + 8 < found_.size()) {
+      const uint64_t ahead = found_[k + 8].key;
+      __builtin_prefetch(&cur_[KeySlot(ahead, curMask)]);
+      if (!prev_.empty()) __builtin_prefetch(&prev_[KeySlot(ahead, prevMask)]);
+    }
+    const Found& f = found_[k];
+    if (!InsertKey(cur_, f.key)) continue;  // met twice this step
+    ++curCount_;
+    if (HasKey(prev_, f.key)) continue;  // went on from last step
     Enter e;
     e.kind = f.kind;
     e.contact = f.contact;
@@ -579,13 +602,10 @@ void PhysicsWorld::MatchPairs() {
     enters_.push_back(e);
   }
   prev_.swap(cur_);
+  prevCount_ = curCount_;
   // Touching pairs rarely outnumber colliders: room for that many from the start.
   const size_t least = liveProxies_;
   KeepRoom(found_, found_.size(), least);
-  KeepRoom(order_, order_.size(), least);
-  KeepRoom(orderSpare_, order_.size(), least);
-  KeepRoom(prev_, prev_.size(), least);
-  KeepRoom(cur_, prev_.size(), least);
   KeepRoom(enters_, enters_.size(), least / 4);
   KeepRoom(delivering_, enters_.size(), least / 4);
   KeepRoom(pushedBodies_, pushedBodies_.size());

@@ -70,7 +70,7 @@ class PhysicsWorld final : public WorldSystem {
   size_t colliderCount() const { return liveProxies_; }
   size_t bodyCount() const { return liveBodies_; }
   // Pairs found overlapping in the last step.
-  size_t overlappingPairs() const { return prev_.size(); }
+  size_t overlappingPairs() const { return prevCount_; }
   // Wall-clock seconds each stage of the last step took, for profiling.
   struct StageTimes {
     double moves = 0, sync = 0, grid = 0, pairs = 0, match = 0, writeBack = 0, notices = 0;
@@ -219,8 +219,9 @@ class PhysicsWorld final : public WorldSystem {
     Contact contact;  // normal from I toward J
   };
   std::vector<Found> found_;
-  std::vector<physics_detail::KeyIndex> order_, orderSpare_;
-  std::vector<uint64_t> prev_, cur_;  // pair keys touching at the last step and this one, sorted
+  // Pair keys touching at the last step and this one, as hash tables.
+  std::vector<uint64_t> prev_, cur_;
+  size_t prevCount_ = 0, curCount_ = 0;
   std::vector<Enter> enters_;
   std::vector<Enter> delivering_;
   std::vector<RaycastHit> rayHits_;
