@@ -403,7 +403,7 @@ void PhysicsWorld::ApplyMoves() {
 
 void PhysicsWorld::SyncProxies() {
   // Objects and transforms are all over the heap: ask for them well ahead.
-  constexpr size_t kAhead = 12;
+  constexpr size_t kAhead = 12, kChainAhead = 6;
   auto lines = [](const void* at, int count) {
     for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
   };
@@ -426,14 +426,17 @@ void PhysicsWorld::SyncProxies() {
       const ProxyCold& ahead = cold_[i + kAhead];
       if (relayer) lines(ahead.object, 2);
       lines(ahead.transform, 4);
+      if (!(ahead.chainGen == chainGen_ && ahead.chainTop) && ahead.parent) lines(ahead.parent, 4);
+    }
+    // A kept chain is asked for nearer: it is many lines a collider.
+    if (i + kChainAhead < n) {
+      const ProxyCold& ahead = cold_[i + kChainAhead];
       if (ahead.chainGen == chainGen_ && ahead.chainTop) {
         for (uint32_t d = 1; d < ahead.chainDepth; ++d) {
           const Transform* x = chainPool_[ahead.chainAt + d];
           __builtin_prefetch(&x->localPosition());
           __builtin_prefetch(&x->localScale());
         }
-      } else if (ahead.parent) {
-        lines(ahead.parent, 4);
       }
     }
     Proxy& p = proxies_[i];
