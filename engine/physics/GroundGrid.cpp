@@ -10,8 +10,16 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   inv_ = 1.0f / cellSize;
   items_.clear();
   cells_.clear();
-  items_.reserve(expectedItems);
-  cells_.reserve(expectedItems * 2);
+  // Room beyond this step's count, so that a few colliders more next time need no new storage.
+  const size_t room = expectedItems + expectedItems / 4 + 16;
+  if (items_.capacity() < room) {
+    for (auto* v : {&recs_, &spare_}) v->reserve(room);
+    items_.reserve(room);
+    cells_.reserve(room * 2);
+    keys_.reserve(room);
+    flat_.reserve(room);
+    sorted_.reserve(room);
+  }
   minCx_ = minCz_ = INT_MAX;
   maxCx_ = maxCz_ = INT_MIN;
 }
@@ -35,6 +43,7 @@ void GroundGrid::Finish() {
   flat_.resize(n);
   sorted_.resize(n);
   if (n == 0) {
+    dense_ = false;
     maxCx_ = maxCz_ = -1;
     minCx_ = minCz_ = 0;
     return;
@@ -49,6 +58,17 @@ void GroundGrid::Finish() {
   }
   // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
   RadixSort(recs_, spare_, maxKey);
+  // On a crowded field, where each cell starts, so that the pair loop looks neighbours up.
+  dense_ = maxKey < 4 * n + 1024;
+  if (dense_) {
+    const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
+    if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
+    start_.assign(cells, static_cast<uint32_t>(n));
+    // Without branches: the last write to a cell is its first item; an empty cell starts where
+    // the next occupied one does.
+    for (size_t i = n; i-- > 0;) start_[recs_[i].key] = static_cast<uint32_t>(i);
+    for (size_t c = cells - 1; c-- > 0;) start_[c] = std::min(start_[c], start_[c + 1]);
+  }
   // The gather reads the items in cell order, all over their array: ask for them ahead.
   constexpr size_t kAhead = 16;
   for (size_t i = 0; i < n; ++i) {

@@ -57,19 +57,29 @@ class GroundGrid {
     const uint64_t* key = keys_.data();
     const Flat* flat = flat_.data();
     size_t up = 0;
+    const uint32_t* start = dense_ ? start_.data() : nullptr;
     for (size_t i = 0; i < n;) {
       const uint64_t k = key[i];
-      size_t j = i + 1;
-      while (j < n && key[j] == k) ++j;
-      size_t re = j;  // the cell to the right: [j, re)
-      while (re < n && key[re] == k + 1) ++re;
-      // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell on
-      // both sides, so these never wrap into another row.
-      const uint64_t lo = k + width_ - 1, hi = k + width_ + 1;
-      if (up < re) up = re;
-      while (up < n && key[up] < lo) ++up;
-      size_t ue = up;
-      while (ue < n && key[ue] <= hi) ++ue;
+      size_t j, re, ue;
+      if (start) {
+        // Every cell's first item is known: the neighbours are looked up, not searched for.
+        j = start[k + 1];
+        re = start[k + 2];
+        up = start[k + width_ - 1];
+        ue = start[k + width_ + 2];
+      } else {
+        j = i + 1;
+        while (j < n && key[j] == k) ++j;
+        re = j;  // the cell to the right: [j, re)
+        while (re < n && key[re] == k + 1) ++re;
+        // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell
+        // on both sides, so these never wrap into another row.
+        const uint64_t lo = k + width_ - 1, hi = k + width_ + 1;
+        if (up < re) up = re;
+        while (up < n && key[up] < lo) ++up;
+        ue = up;
+        while (ue < n && key[ue] <= hi) ++ue;
+      }
       // The items a pair is tested on are read from two places, this row and the next, a few
       // cells ahead: ask for both early.
       if (re + kAhead < n) Prefetch(&sorted_[re + kAhead]);
@@ -139,6 +149,10 @@ class GroundGrid {
   std::vector<const GridItem*> items_;  // as added
   std::vector<int32_t> cells_;          // cx, cz of each added item
   std::vector<KeyIndex> recs_, spare_;
+  // When the occupied extent is not much larger than the item count: the first sorted item of
+  // every cell key (and past the last row).
+  bool dense_ = false;
+  std::vector<uint32_t> start_;
   // Sorted by cell: keys_ (row-major cell index within the padded extent), flat_ and sorted_.
   std::vector<uint64_t> keys_;
   std::vector<Flat> flat_;

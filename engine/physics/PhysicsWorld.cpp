@@ -19,6 +19,38 @@ uint64_t PairKey(uint32_t u, uint32_t v) {
 }
 // A contact this close to flat is someone standing on something: nothing to push sideways.
 constexpr float kMinSideways = 0.2f;
+
+// Pair keys (never 0, which marks a free entry) in a table whose size is a power of two.
+size_t KeySlot(uint64_t key, size_t mask) {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+// False when the key was there already.
+bool InsertKey(std::vector<uint64_t>& table, uint64_t key) {
+  const size_t mask = table.size() - 1;
+  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
+    if (table[i] == key) return false;
+    if (table[i] == 0) {
+      table[i] = key;
+      return true;
+    }
+  }
+}
+bool HasKey(const std::vector<uint64_t>& table, uint64_t key) {
+  if (table.empty()) return false;
+  const size_t mask = table.size() - 1;
+  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
+    if (table[i] == key) return true;
+    if (table[i] == 0) return false;
+  }
+}
+
+// Lists that follow the size of the battle keep room beyond their largest size so far, and at
+// least `least`: a step that finds a few more pairs than any before must not go to the heap.
+template <class T>
+void KeepRoom(std::vector<T>& v, size_t used, size_t least = 0) {
+  if (v.capacity() < std::max(used + used / 4 + 16, least))
+    v.reserve(std::max(used + used / 2 + 64, least + least / 4));
+}
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
@@ -68,6 +100,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     proxies_.push_back({});
     cold_.push_back({});
     stamps_.push_back(0);
+    KeepRoom(oversize_, proxies_.size());
   }
   if (nextUid_ == 0) nextUid_ = 1;
   GameObject& go = c.gameObject();
@@ -88,7 +121,10 @@ void PhysicsWorld::AddCollider(Collider& c) {
 void PhysicsWorld::RemoveCollider(Collider& c) {
   if (c.physics_ != this) return;
   proxies_[c.slot_].item.uid = 0;
-  cold_[c.slot_].collider = nullptr;
+  ProxyCold& k = cold_[c.slot_];
+  k.collider = nullptr;
+  if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
+  k.chainTop = nullptr;
   freeProxies_.push_back(c.slot_);
   c.physics_ = nullptr;
   --liveProxies_;
@@ -108,9 +144,15 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   } else {
     slot = static_cast<uint32_t>(bodies_.size());
     bodies_.emplace_back();
+    pushes_.emplace_back();
+    // Each body is in these at most once a step.
+    KeepRoom(moved_, bodies_.size());
+    KeepRoom(held_, bodies_.size());
+    KeepRoom(pushedBodies_, bodies_.size());
   }
   Body& b = bodies_[slot];
   b = {};
+  pushes_[slot] = {};
   b.rb = &rb;
   b.transform = &rb.transform();
   rb.physics_ = this;
@@ -136,7 +178,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
 void PhysicsWorld::BodyChanged(Rigidbody& rb) {
   Body& b = bodies_[rb.slot_];
   b.kinematic = rb.kinematic_;
-  b.invMass = 1.0f / rb.mass_;
+  pushes_[rb.slot_].invMass = 1.0f / rb.mass_;
 }
 
 void PhysicsWorld::RequestMove(Rigidbody& rb, const Vec3* position, const Quat* rotation) {
@@ -213,29 +255,60 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
 }
 
 bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
+  const Body& body = bodies_[proxies_[slot].item.body];
+  return PlaceFromBody(slot, body.heldPosition, body.heldRotation, body.heldScale);
+}
+
+void PhysicsWorld::SyncBelowBody(uint32_t slot) {
+  ProxyCold& k = cold_[slot];
+  const Body& body = bodies_[proxies_[slot].item.body];
+  const Transform* t = k.transform;
+  if (t->version() == k.transformVersion) return;
+  // Reading a collider's own transform would bring its whole chain of bones up to date, and the
+  // body's next write would then have to mark that chain again: placing it from the body down
+  // reads the same values and leaves the transforms as they were (and so their versions, to tell
+  // the next step).
+  if (t == body.transform || rehome_ ||
+      !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
+                     body.transform->lossyScale()))
+    Sync(slot, false);
+}
+
+bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation,
+                                 const Vec3& bodyScale) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
   const Body& body = bodies_[p.item.body];
   const Transform* t = k.transform;
   if (t->parent() != k.parent) return false;  // re-parented: looked up again the long way
   // From the collider up to its body, then down again placing each level as the transform does.
-  constexpr int kMaxDepth = 16;
-  const Transform* chain[kMaxDepth];
-  int depth = 0;
-  for (const Transform* x = t; x != body.transform; x = x->parent()) {
-    if (!x || depth == kMaxDepth) return false;
-    chain[depth++] = x;
+  if (k.chainGen != chainGen_ || k.chainTop != body.transform) {
+    constexpr int kMaxDepth = 16;
+    const Transform* chain[kMaxDepth];
+    uint32_t depth = 0;
+    for (const Transform* x = t; x != body.transform; x = x->parent()) {
+      if (!x || depth == kMaxDepth) return false;
+      chain[depth++] = x;
+    }
+    if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
+    k.chainGen = chainGen_;
+    k.chainTop = body.transform;
+    k.chainAt = static_cast<uint32_t>(chainPool_.size());
+    k.chainDepth = depth;
+    chainPool_.insert(chainPool_.end(), chain, chain + depth);
+    chainLive_ += depth;
   }
-  Vec3 pos = body.heldPosition;
-  Quat rot = body.heldRotation;
-  Vec3 scale = body.heldScale;
+  const Transform* const* chain = chainPool_.data() + k.chainAt;
+  const int depth = static_cast<int>(k.chainDepth);
+  Vec3 pos = bodyPosition;
+  Quat rot = bodyRotation;
+  Vec3 scale = bodyScale;
   for (int d = depth - 1; d >= 0; --d) {
     const Transform& x = *chain[d];
     pos = pos + rot * (scale * x.localPosition());
     rot = rot * x.localRotation();
     scale = scale * x.localScale();
   }
-  // The transform is written after the step, so its version is left to tell the next step.
   WorldShape& s = p.item.shape;
   s = k.def.Place(pos, rot, scale);
   const Bounds b = s.ComputeBounds();
@@ -330,7 +403,7 @@ void PhysicsWorld::ApplyMoves() {
 
 void PhysicsWorld::SyncProxies() {
   // Objects and transforms are all over the heap: ask for them well ahead.
-  constexpr size_t kAhead = 12;
+  constexpr size_t kAhead = 12, kChainAhead = 6;
   auto lines = [](const void* at, int count) {
     for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
   };
@@ -341,12 +414,30 @@ void PhysicsWorld::SyncProxies() {
   seenLayerChanges_ = world_.layerChanges();
   std::fill(std::begin(widthCount_), std::end(widthCount_), 0);
   std::fill(std::begin(widthMax_), std::end(widthMax_), 0.0f);
+  // Kept chains hold while nothing changes parent; start afresh too when most of the pool is
+  // chains given up.
+  if (rehome_ || chainPool_.size() > 2 * chainLive_ + 4096) {
+    ++chainGen_;
+    chainPool_.clear();
+    chainLive_ = 0;
+  }
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
       if (relayer) lines(ahead.object, 2);
       lines(ahead.transform, 4);
-      if (ahead.parent) lines(ahead.parent, 4);
+      if (!(ahead.chainGen == chainGen_ && ahead.chainTop) && ahead.parent) lines(ahead.parent, 4);
+    }
+    // A kept chain is asked for nearer: it is many lines a collider.
+    if (i + kChainAhead < n) {
+      const ProxyCold& ahead = cold_[i + kChainAhead];
+      if (ahead.chainGen == chainGen_ && ahead.chainTop) {
+        for (uint32_t d = 1; d < ahead.chainDepth; ++d) {
+          const Transform* x = chainPool_[ahead.chainAt + d];
+          __builtin_prefetch(&x->localPosition());
+          __builtin_prefetch(&x->localScale());
+        }
+      }
     }
     Proxy& p = proxies_[i];
     if (!p.item.uid) continue;
@@ -361,7 +452,7 @@ void PhysicsWorld::SyncProxies() {
         }
       } else {
         if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
-        Sync(slot, false);
+        SyncBelowBody(slot);
       }
     } else {
       Sync(slot, false);  // no body above it, so nothing held above it either
@@ -457,8 +548,8 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   if (trigger || c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
-  const float ia = (a.flags & kDynamic) ? bodies_[a.body].invMass : 0.0f;
-  const float ib = (b.flags & kDynamic) ? bodies_[b.body].invMass : 0.0f;
+  const float ia = (a.flags & kDynamic) ? pushes_[a.body].invMass : 0.0f;
+  const float ib = (b.flags & kDynamic) ? pushes_[b.body].invMass : 0.0f;
   float nx = c.normal.x, nz = c.normal.z;
   const float side = std::sqrt(nx * nx + nz * nz);
   if (side < kMinSideways) return;
@@ -466,13 +557,13 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   nx /= side;
   nz /= side;
   auto push = [this](int32_t body, float share, float dx, float dz) {
-    Body& bd = bodies_[body];
+    Push& bd = pushes_[body];
     if (!bd.pushed) {
-      bd.pushed = true;
+      bd.pushed = 1;
       pushedBodies_.push_back(static_cast<uint32_t>(body));
     }
-    bd.pushX += dx * share;
-    bd.pushZ += dz * share;
+    bd.x += dx * share;
+    bd.z += dz * share;
   };
   const float sum = ia + ib;
   if (ia > 0) push(a.body, ia / sum, -nx * amount, -nz * amount);
@@ -480,27 +571,26 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
 }
 
 void PhysicsWorld::MatchPairs() {
-  // Sort this step's pairs and walk them beside last step's (sorted too): the ones not there
-  // before began now. Sorting in order beats looking each one up in a table at army scale.
-  int bits = 1;
-  while (bits < 32 && (uint64_t{1} << bits) <= nextUid_) ++bits;
-  order_.resize(found_.size());
-  uint64_t maxKey = 0;
-  for (size_t k = 0; k < found_.size(); ++k) {
-    const uint64_t key = found_[k].key;
-    const uint64_t packed = ((key >> 32) << bits) | (key & 0xFFFFFFFFu);  // same order, fewer digits
-    order_[k] = {packed, static_cast<uint32_t>(k)};
-    maxKey = std::max(maxKey, packed);
+  // This step's pairs go into a table, each looked up in last step's: the ones not there before
+  // began now. Open addressing over plain keys keeps both tables in the near caches.
+  const size_t want = std::bit_ceil(std::max<size_t>({64, 2 * found_.size(), liveProxies_}));
+  if (cur_.size() < want) {
+    cur_.assign(want, 0);
+  } else {
+    std::fill(cur_.begin(), cur_.end(), 0);
   }
-  physics_detail::RadixSort(order_, orderSpare_, maxKey);
-  cur_.clear();
-  size_t p = 0;
-  for (const physics_detail::KeyIndex& o : order_) {
-    const Found& f = found_[o.index];
-    if (!cur_.empty() && cur_.back() == f.key) continue;
-    cur_.push_back(f.key);
-    while (p < prev_.size() && prev_[p] < f.key) ++p;
-    if (p < prev_.size() && prev_[p] == f.key) continue;  // went on from last step
+  curCount_ = 0;
+  const size_t curMask = cur_.size() - 1, prevMask = prev_.empty() ? 0 : prev_.size() - 1;
+  for (size_t k = 0; k < found_.size(); ++k) {
+    if (k + 8 < found_.size()) {
+      const uint64_t ahead = found_[k + 8].key;
+      __builtin_prefetch(&cur_[KeySlot(ahead, curMask)]);
+      if (!prev_.empty()) __builtin_prefetch(&prev_[KeySlot(ahead, prevMask)]);
+    }
+    const Found& f = found_[k];
+    if (!InsertKey(cur_, f.key)) continue;  // met twice this step
+    ++curCount_;
+    if (HasKey(prev_, f.key)) continue;  // went on from last step
     Enter e;
     e.kind = f.kind;
     e.contact = f.contact;
@@ -515,6 +605,13 @@ void PhysicsWorld::MatchPairs() {
     enters_.push_back(e);
   }
   prev_.swap(cur_);
+  prevCount_ = curCount_;
+  // Touching pairs rarely outnumber colliders: room for that many from the start.
+  const size_t least = liveProxies_;
+  KeepRoom(found_, found_.size(), least);
+  KeepRoom(enters_, enters_.size(), least / 4);
+  KeepRoom(delivering_, enters_.size(), least / 4);
+  KeepRoom(pushedBodies_, pushedBodies_.size());
 }
 
 void PhysicsWorld::WriteBack() {
@@ -526,10 +623,10 @@ void PhysicsWorld::WriteBack() {
     b.held = false;
     if (!b.rb) continue;
     Vec3 p = b.heldPosition;
-    if (b.pushed) {
-      b.pushed = false;
-      p = {p.x + b.pushX, p.y, p.z + b.pushZ};
-      b.pushX = b.pushZ = 0;
+    if (Push& push = pushes_[held_[k]]; push.pushed) {
+      push.pushed = 0;
+      p = {p.x + push.x, p.y, p.z + push.z};
+      push.x = push.z = 0;
     }
     Transform& t = *b.transform;
     if (b.hasRotation) {
@@ -544,14 +641,15 @@ void PhysicsWorld::WriteBack() {
   for (size_t k = 0; k < pushedBodies_.size(); ++k) {
     if (k + 8 < pushedBodies_.size()) __builtin_prefetch(bodies_[pushedBodies_[k + 8]].transform);
     Body& b = bodies_[pushedBodies_[k]];
-    if (!b.pushed) continue;  // a held one, done above
-    b.pushed = false;
+    Push& push = pushes_[pushedBodies_[k]];
+    if (!push.pushed) continue;  // a held one, done above
+    push.pushed = 0;
     if (b.rb) {
       Transform& t = *b.transform;
       const Vec3 p = t.position();
-      t.SetPosition({p.x + b.pushX, p.y, p.z + b.pushZ});
+      t.SetPosition({p.x + push.x, p.y, p.z + push.z});
     }
-    b.pushX = b.pushZ = 0;
+    push.x = push.z = 0;
   }
   pushedBodies_.clear();
 }

@@ -70,7 +70,7 @@ class PhysicsWorld final : public WorldSystem {
   size_t colliderCount() const { return liveProxies_; }
   size_t bodyCount() const { return liveBodies_; }
   // Pairs found overlapping in the last step.
-  size_t overlappingPairs() const { return prev_.size(); }
+  size_t overlappingPairs() const { return prevCount_; }
   // Wall-clock seconds each stage of the last step took, for profiling.
   struct StageTimes {
     double moves = 0, sync = 0, grid = 0, pairs = 0, match = 0, writeBack = 0, notices = 0;
@@ -97,24 +97,32 @@ class PhysicsWorld final : public WorldSystem {
     uint32_t transformVersion;
     uint64_t order;                // the collider's creation order
     physics_detail::ShapeDef def;  // copied whenever the collider changes
+    // The transforms from this one up to its body's (not included), kept in chainPool_ while
+    // nothing changes parent: walking them anew is one wait on memory after another.
+    const Transform* chainTop = nullptr;
+    uint32_t chainGen = 0, chainAt = 0, chainDepth = 0;
   };
   struct Body {
     Rigidbody* rb = nullptr;
     Transform* transform = nullptr;
-    float invMass = 1;
     bool kinematic = false;
     bool moveRequested = false;
     bool hasPosition = false, hasRotation = false;
-    bool pushed = false;
     // A root body moved by a request is held in here for the step and its transform written once,
     // after the push: the step works from the request instead of the transforms.
     bool held = false;
     Vec3 position{0, 0, 0};
     Quat rotation{1, 0, 0, 0};
-    float pushX = 0, pushZ = 0;
     Vec3 heldPosition{0, 0, 0};
     Quat heldRotation{1, 0, 0, 0};
     Vec3 heldScale{1, 1, 1};
+  };
+  // What the pair loop reads and adds to of a body, apart from the rest: a few bytes a body
+  // instead of a cache line met at random.
+  struct Push {
+    float invMass = 1;
+    float x = 0, z = 0;
+    uint32_t pushed = 0;
   };
   enum class PairKind : uint8_t { Trigger, Collision };
   struct Enter {
@@ -151,6 +159,10 @@ class PhysicsWorld final : public WorldSystem {
   // Places a collider of a held body from the body's held placement; false when its transform
   // chain is not one it can follow (the caller then writes the body out and reads transforms).
   bool SyncFromHeld(uint32_t slot);
+  // Places a collider of a body that is not held from the body's transform down.
+  void SyncBelowBody(uint32_t slot);
+  bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation,
+                     const Vec3& bodyScale);
   // Writes a held body's requested placement to its transform now.
   void Release(uint32_t body);
   // A held body above this non-root body is written out first, so the body's transforms read true.
@@ -182,12 +194,16 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
   std::vector<uint32_t> oversize_;  // too wide for the grid
+  std::vector<const Transform*> chainPool_;
+  size_t chainLive_ = 0;  // entries of chainPool_ still in use
+  uint32_t chainGen_ = 1;
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
   uint32_t nextUid_ = 1;
   size_t liveProxies_ = 0;
 
   std::vector<Body> bodies_;
+  std::vector<Push> pushes_;  // by body slot
   std::vector<uint32_t> freeBodies_;
   std::vector<uint32_t> moved_;
   std::vector<uint32_t> held_;
@@ -203,8 +219,9 @@ class PhysicsWorld final : public WorldSystem {
     Contact contact;  // normal from I toward J
   };
   std::vector<Found> found_;
-  std::vector<physics_detail::KeyIndex> order_, orderSpare_;
-  std::vector<uint64_t> prev_, cur_;  // pair keys touching at the last step and this one, sorted
+  // Pair keys touching at the last step and this one, as hash tables.
+  std::vector<uint64_t> prev_, cur_;
+  size_t prevCount_ = 0, curCount_ = 0;
   std::vector<Enter> enters_;
   std::vector<Enter> delivering_;
   std::vector<RaycastHit> rayHits_;

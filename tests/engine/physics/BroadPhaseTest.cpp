@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -69,5 +70,71 @@ TEST_P(BroadPhase, FindsExactlyTheTouchingPairs) {
 // 0: the grid picks its own cell; small cells put many balls outside the grid; a huge one puts
 // everything in a few cells.
 INSTANTIATE_TEST_SUITE_P(Physics, BroadPhase, ::testing::Values(0.0f, 0.5f, 3.0f, 500.0f));
+
+// Hears each enter as it comes, so that a pair heard twice shows.
+class EnterList : public Component {
+ public:
+  EnterList(std::vector<std::pair<int, int>>* l, int id) : heard(l), me(id) {}
+  void OnTriggerEnter(Collider& other) override {
+    const int them = other.gameObject().GetComponent<EnterList>()->me;
+    if (me < them) heard->push_back({me, them});
+  }
+  std::vector<std::pair<int, int>>* heard;
+  int me;
+};
+
+// A crowd drifting about for several steps, growing halfway: each step hears exactly the pairs
+// that touch now and did not at the step before, each once, however many pairs went on.
+TEST(BroadPhaseOverSteps, HearsOnlyThePairsThatBeganEachOnce) {
+  uint64_t rng = 777;
+  auto uniform = [&rng] {
+    rng ^= rng << 13;
+    rng ^= rng >> 7;
+    rng ^= rng << 17;
+    return static_cast<float>(rng >> 40) / static_cast<float>(1u << 24);
+  };
+  World w;
+  std::vector<std::pair<int, int>> heard;
+  std::vector<GameObject*> balls;
+  auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      auto& go = w.CreateObject("ball");
+      go.transform().SetPosition({uniform() * 20, 0, uniform() * 20});
+      auto& s = go.AddComponent<SphereCollider>();
+      s.SetRadius(0.5f);
+      s.SetTrigger(true);
+      go.AddComponent<EnterList>(&heard, static_cast<int>(balls.size()));
+      balls.push_back(&go);
+    }
+  };
+  auto touching = [&] {
+    std::set<std::pair<int, int>> out;
+    for (size_t i = 0; i < balls.size(); ++i)
+      for (size_t j = i + 1; j < balls.size(); ++j) {
+        const Vec3 d = balls[i]->transform().position() - balls[j]->transform().position();
+        if (glm::dot(d, d) <= 1.0f) out.insert({static_cast<int>(i), static_cast<int>(j)});
+      }
+    return out;
+  };
+  add(150);
+  std::set<std::pair<int, int>> before;
+  size_t kept = 0;
+  for (int step = 0; step < 8; ++step) {
+    if (step == 4) add(250);
+    for (GameObject* b : balls)
+      b->transform().SetPosition(b->transform().position() + Vec3(uniform() - 0.5f, 0, uniform() - 0.5f));
+    heard.clear();
+    w.Frame(w.time().fixedDeltaTime());
+    const std::set<std::pair<int, int>> now = touching();
+    std::vector<std::pair<int, int>> began;
+    for (const auto& p : now)
+      if (!before.count(p)) began.push_back(p);
+    for (const auto& p : now) kept += before.count(p);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, began) << "step " << step;
+    before = now;
+  }
+  EXPECT_GT(kept, 100u);  // many pairs went on from step to step
+}
 
 }  // namespace

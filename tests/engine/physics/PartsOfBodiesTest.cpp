@@ -1,0 +1,116 @@
+// Colliders below a body (a weapon on an arm of a unit inside an army) are placed from the body
+// down. Whatever moves — the body, the army above it, a limb between — the physics world must see
+// each collider exactly where its transform says it is, step after step.
+#include <cmath>
+
+#include "PhysicsFixture.h"
+
+using namespace physics_test;
+
+namespace {
+
+struct Scene {
+  GameObject* army;
+  GameObject* unit;
+  GameObject* arm;
+  GameObject* blade;
+  GameObject* hip;
+};
+
+Scene Build(World& w) {
+  Scene s;
+  s.army = &w.CreateObject("army");
+  s.army->transform().SetPosition({10, 0, -4});
+  s.army->transform().SetRotation(glm::angleAxis(0.7f, kUp));
+  s.army->transform().SetLocalScale({1.5f, 1.5f, 1.5f});
+  s.unit = &w.CreateObject("unit", &s.army->transform());
+  s.unit->transform().SetLocalPosition({2, 0, 1});
+  auto& cap = s.unit->AddComponent<CapsuleCollider>();
+  cap.SetCenter({0, 1, 0});
+  s.unit->AddComponent<Rigidbody>();
+  s.hip = &w.CreateObject("hip", &s.unit->transform());
+  s.hip->transform().SetLocalPosition({0, 0.8f, -0.6f});
+  s.hip->transform().SetLocalRotation(glm::angleAxis(1.2f, kUp));
+  s.arm = &w.CreateObject("arm", &s.unit->transform());
+  s.arm->transform().SetLocalPosition({0.3f, 1.2f, 0.2f});
+  s.arm->transform().SetLocalScale({1, 1.5f, 2});
+  s.blade = &w.CreateObject("blade", &s.arm->transform());
+  s.blade->transform().SetLocalPosition({0, 0, 1.5f});
+  auto& box = s.blade->AddComponent<BoxCollider>();
+  box.SetSize({0.2f, 0.2f, 0.2f});
+  box.SetTrigger(true);
+  return s;
+}
+
+struct PartCase {
+  const char* name;
+  void (*change)(Scene& s, int step);  // before each step
+};
+
+const PartCase kPartCases[] = {
+    {"BodyMovedByRequest",
+     [](Scene& s, int step) {
+       s.unit->GetComponent<Rigidbody>()->MovePosition(s.unit->transform().position() + Vec3(0.9f, 0, 0));
+       if (step % 2) s.unit->GetComponent<Rigidbody>()->MoveRotation(glm::angleAxis(0.5f * step, kUp));
+     }},
+    {"BodyMovedByItsTransform",
+     [](Scene& s, int step) {
+       s.unit->transform().SetLocalPosition({2.0f + step, 0, 1});
+     }},
+    {"ArmyAboveTheBodyMoves",
+     [](Scene& s, int step) {
+       s.army->transform().SetPosition({10.0f - step, 0, -4});
+       if (step % 3 == 0) s.army->transform().SetLocalScale(Vec3(1.0f + 0.25f * step));
+     }},
+    {"LimbBetweenTurns",
+     [](Scene& s, int step) {
+       s.arm->transform().SetLocalRotation(glm::angleAxis(0.8f * step, Vec3(1, 0, 0)));
+     }},
+    {"ChangesOnlyNowAndThen",
+     [](Scene& s, int step) {
+       if (step % 4 == 1) s.arm->transform().SetLocalRotation(glm::angleAxis(1.1f * step, kUp));
+       if (step % 4 == 3) s.unit->GetComponent<Rigidbody>()->MovePosition({-5.0f * step, 0, 3});
+     }},
+    // What lies between the blade and its body changes, while the blade keeps its parent.
+    {"LimbMovedToAnotherPart",
+     [](Scene& s, int step) {
+       s.unit->GetComponent<Rigidbody>()->MovePosition({0.5f * step, 0, 1});
+       if (step == 3) s.arm->transform().SetParent(&s.hip->transform(), false);
+       if (step == 6) s.arm->transform().SetParent(&s.unit->transform(), false);
+     }},
+    {"LimbBecomesABodyAndStopsBeingOne",
+     [](Scene& s, int step) {
+       s.unit->GetComponent<Rigidbody>()->MovePosition({0.5f * step, 0, 1});
+       if (step == 3) s.arm->AddComponent<Rigidbody>().SetKinematic(true);
+       if (step == 5) s.arm->GetComponent<Rigidbody>()->MovePosition({-3, 1, 2});
+       if (step == 7) s.arm->GetComponent<Rigidbody>()->SetEnabled(false);
+     }},
+};
+
+void PrintTo(const PartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PartsOfBodies : public PhysicsFixture, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(PartsOfBodies, AreSeenWhereTheirTransformsAre) {
+  Scene s = Build(w);
+  Step();
+  std::vector<Collider*> found;
+  for (int step = 0; step < 10; ++step) {
+    GetParam().change(s, step);
+    Step();
+    // The blade is small, so a stale placement is a miss here; the whole box must be seen too.
+    const Bounds truth = s.blade->GetComponent<BoxCollider>()->bounds();
+    phys.OverlapSphere(truth.center(), 0.01f, found);
+    EXPECT_EQ(found, std::vector<Collider*>{s.blade->GetComponent<BoxCollider>()}) << "step " << step;
+    const Vec3 unitAt = s.unit->transform().TransformPoint({0, 1, 0});
+    phys.OverlapSphere(unitAt, 0.01f, found);
+    EXPECT_EQ(found, std::vector<Collider*>{s.unit->GetComponent<CapsuleCollider>()}) << "step " << step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, PartsOfBodies, ::testing::ValuesIn(kPartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
