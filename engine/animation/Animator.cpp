@@ -381,10 +381,7 @@ bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epo
 
 void Animator::PrefetchBones() const {
   for (const Ref<Transform>& r : bones_)
-    if (const Transform* t = r.get()) {
-      __builtin_prefetch(&t->localRotation(), 1);
-      __builtin_prefetch(reinterpret_cast<const char*>(t) + sizeof(Transform) - 1, 1);
-    }
+    if (const Transform* t = r.get()) t->PrefetchLocalWrite();
 }
 
 void Animator::PrefetchArrays() const {

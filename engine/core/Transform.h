@@ -9,8 +9,11 @@ namespace engine {
 
 enum class Space { World, Self };
 
-// Position, rotation and scale in a hierarchy. World values are cached and recomputed lazily after
-// any change above them. Composition is translate-rotate-scale per level (no shear).
+// Position, rotation and scale in a hierarchy. Composition is translate-rotate-scale per level (no
+// shear). World values are cached and pulled up to date when read: a write only stamps the node with
+// the world's transform clock, so moving a rig of forty parts costs one stamp, not a walk of the parts
+// below. A cache is good while the newest stamp on the way to the root is the one it was computed
+// from; when nothing at all has been written since a node was last checked, not even that walk runs.
 class Transform final : public Component {
  public:
   Transform() = default;
@@ -77,26 +80,39 @@ class Transform final : public Component {
   void SetAsFirstSibling() { SetSiblingIndex(0); }
   void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
-  // Bumped whenever the world placement may have changed (this node or an ancestor moved).
-  uint32_t version() const { return version_; }
+  // Starts loading what a local write touches, for walks over many rigs that would otherwise wait
+  // on each bone in turn.
+  void PrefetchLocalWrite() const {
+    __builtin_prefetch(&localPosition_, 1);
+    __builtin_prefetch(&stamp_, 1);
+  }
+
+  // Changes whenever the world placement may have changed (this node or an ancestor moved, or the
+  // node changed parent). Reading it brings the cached world placement up to date.
+  uint32_t version() const { return static_cast<uint32_t>(Refresh()); }
 
  private:
   friend class World;
   friend class GameObject;
+  // A local value or the parent changed.
   void MarkDirty();
-  void Recompute() const;
+  // Brings the world placement up to date; returns the newest stamp on the way to the root.
+  uint64_t Refresh() const;
 
+  // What a local write touches, together and first; then what a read adds; the child list, which
+  // neither needs, last.
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
+  uint64_t* clock_ = nullptr;  // the world's transform clock, set with the owner
+  uint64_t stamp_ = 0;         // clock at the last local change or re-parenting
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-
+  mutable uint64_t from_ = 0;     // newest stamp up the chain that the cached values were computed from
+  mutable uint64_t checked_ = 0;  // clock when from_ was last confirmed (0: never)
   mutable Vec3 position_{0, 0, 0};
   mutable Quat rotation_{1, 0, 0, 0};
   mutable Vec3 scale_{1, 1, 1};
-  mutable bool dirty_ = false;
-  uint32_t version_ = 0;
+  std::vector<Transform*> children_;
 };
 
 }  // namespace engine
