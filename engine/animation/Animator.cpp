@@ -5,7 +5,7 @@
 
 #include "engine/animation/AnimationEventReceiver.h"
 #include "engine/animation/AnimationSystem.h"
-#include "engine/animation/FastEuler.h"
+#include "engine/animation/PoseSampleCache.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
@@ -304,7 +304,7 @@ void Animator::Take(const AnimatorTransition& t, int depth) {
   Enter(t.to, depth);
 }
 
-void Animator::Advance(float dt) {
+void Animator::Advance(float dt, PoseSampleCache& samples) {
   if (!isInitialized() || state_ < 0 || !(dt > 0)) return;
   const AnimatorController& c = *controller_;
   const AnimatorState& s = c.states[state_];
@@ -322,7 +322,7 @@ void Animator::Advance(float dt) {
     if (!t.canTransitionToSelf && TargetsCurrent(t.to)) continue;
     if (ConditionsHold(t.conditions) && ExitTimeHolds(t, t0, t1)) {
       Take(t, 0);
-      WritePose();
+      WritePose(samples);
       return;
     }
   }
@@ -333,7 +333,7 @@ void Animator::Advance(float dt) {
       break;
     }
   }
-  WritePose();
+  WritePose(samples);
 }
 
 void Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch) {
@@ -391,7 +391,7 @@ void Animator::PrefetchArrays() const {
   __builtin_prefetch(values_.data());
 }
 
-void Animator::WritePose() {
+void Animator::WritePose(PoseSampleCache& cache) {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip) return;
   const AnimationClip& clip = *s.clip;
@@ -401,39 +401,23 @@ void Animator::WritePose() {
   } else {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }
-  // Values first, writes second: the curves' arithmetic is independent work the processor can
-  // overlap, where interleaving it with the transform writes would serialise it behind them.
-  constexpr size_t kBatch = 16;
-  struct Sample {
-    Quat rotation;
-    Vec3 value;
-  };
-  Sample samples[kBatch];
+  const PoseSampleCache::Sample* samples = cache.Get(controller_, s, t);
   const size_t n = s.curves.size();
-  for (size_t start = 0; start < n; start += kBatch) {
-    const size_t end = std::min(n, start + kBatch);
-    for (size_t i = start; i < end; ++i) {
-      const BoneCurve& c = *s.curves[i].curve;
-      Sample& out = samples[i - start];
-      out.value = c.Evaluate(t);
-      if (c.property == CurveProperty::Rotation) out.rotation = FastEulerToQuat(out.value);
-    }
-    for (size_t i = start; i < end; ++i) {
-      const CurveBinding& b = s.curves[i];
-      Transform* bone = bones_[b.bone].get();
-      if (!bone) continue;
-      const Sample& in = samples[i - start];
-      switch (b.curve->property) {
-        case CurveProperty::Rotation:
-          bone->SetLocalRotation(in.rotation);
-          break;
-        case CurveProperty::Position:
-          bone->SetLocalPosition(in.value);
-          break;
-        case CurveProperty::Scale:
-          bone->SetLocalScale(in.value);
-          break;
-      }
+  for (size_t i = 0; i < n; ++i) {
+    const CurveBinding& b = s.curves[i];
+    Transform* bone = bones_[b.bone].get();
+    if (!bone) continue;
+    const PoseSampleCache::Sample& in = samples[i];
+    switch (b.curve->property) {
+      case CurveProperty::Rotation:
+        bone->SetLocalRotation(in.rotation);
+        break;
+      case CurveProperty::Position:
+        bone->SetLocalPosition(in.value);
+        break;
+      case CurveProperty::Scale:
+        bone->SetLocalScale(in.value);
+        break;
     }
   }
 }

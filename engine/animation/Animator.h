@@ -13,6 +13,7 @@
 namespace engine {
 
 class AnimationSystem;
+class PoseSampleCache;
 
 enum class AnimatorCullingMode : uint8_t { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
 
@@ -102,7 +103,7 @@ class Animator final : public Component {
     Vec3 scale;
   };
 
-  void Advance(float dt);
+  void Advance(float dt, PoseSampleCache& samples);
   // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
   // animator's cache misses with another's arithmetic (20,000 rigs do not fit in any cache).
   void PrefetchBones() const;
@@ -122,7 +123,7 @@ class Animator final : public Component {
   void Take(const AnimatorTransition& t, int depth);
   void RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
   bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
-  void WritePose();
+  void WritePose(PoseSampleCache& samples);
   const Value* Find(int id, ParameterType type) const;
 
   std::shared_ptr<const AnimatorController> controller_;
