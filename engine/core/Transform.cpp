@@ -1,16 +1,11 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
 namespace engine {
-
-void Transform::MarkDirty() {
-  stamp_ = ++*clock_;
-}
 
 uint64_t Transform::Refresh() const {
   if (!parent_) {
@@ -36,58 +31,6 @@ uint64_t Transform::Refresh() const {
   }
   checked_ = now;
   return newest;
-}
-
-namespace {
-// Bit for bit, so a write of -0 over +0 still counts as a change.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-}  // namespace
-
-// A write of the value already held leaves the stamp alone: the world placement is exactly what it
-// was, and rigs holding a pose rewrite most of their bones unchanged every frame.
-void Transform::SetLocalPosition(const Vec3& p) {
-  if (SameBits(localPosition_, p)) return;
-  localPosition_ = p;
-  MarkDirty();
-}
-
-void Transform::SetLocalRotation(const Quat& q) {
-  const Quat n = glm::normalize(q);
-  if (SameBits(localRotation_, n)) return;
-  localRotation_ = n;
-  MarkDirty();
-}
-
-void Transform::SetLocalScale(const Vec3& s) {
-  if (SameBits(localScale_, s)) return;
-  localScale_ = s;
-  MarkDirty();
-}
-
-void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
-  const Quat n = glm::normalize(q);
-  if (SameBits(localPosition_, p) && SameBits(localRotation_, n)) return;
-  localPosition_ = p;
-  localRotation_ = n;
-  MarkDirty();
-}
-
-const Vec3& Transform::position() const {
-  Refresh();
-  return position_;
-}
-
-const Quat& Transform::rotation() const {
-  Refresh();
-  return rotation_;
-}
-
-const Vec3& Transform::lossyScale() const {
-  Refresh();
-  return scale_;
 }
 
 namespace {

@@ -24,17 +24,40 @@ class Transform final : public Component {
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
   Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
-  void SetLocalPosition(const Vec3& p);
-  void SetLocalRotation(const Quat& q);
-  void SetLocalScale(const Vec3& s);
+  // Inline: every bone of every rig is written through these every frame.
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    MarkDirty();
+  }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    MarkDirty();
+  }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    MarkDirty();
+  }
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
-  void SetLocalPositionAndRotation(const Vec3& p, const Quat& q);
+  void SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+    MarkDirty();
+  }
 
   // --- world placement ---
-  const Vec3& position() const;
-  const Quat& rotation() const;
+  const Vec3& position() const {
+    if (!Current()) Refresh();
+    return position_;
+  }
+  const Quat& rotation() const {
+    if (!Current()) Refresh();
+    return rotation_;
+  }
   // Product of the scales up the hierarchy (exact without rotated non-uniform scale).
-  const Vec3& lossyScale() const;
+  const Vec3& lossyScale() const {
+    if (!Current()) Refresh();
+    return scale_;
+  }
   Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
@@ -95,12 +118,15 @@ class Transform final : public Component {
   friend class World;
   friend class GameObject;
   // A local value or the parent changed.
-  void MarkDirty();
+  void MarkDirty() { stamp_ = ++*clock_; }
+  // The cached world placement is known good without looking above (a root that has not moved
+  // since, or nothing written anywhere since the last check).
+  bool Current() const { return parent_ ? checked_ == *clock_ : from_ == stamp_; }
   // Brings the world placement up to date; returns the newest stamp on the way to the root.
   uint64_t Refresh() const;
 
-  // What a local write touches, together and first; then what a read adds; the child list, which
-  // neither needs, last.
+  // What a local write touches, together and first (two lines at most); then what a read adds; the
+  // child list, which neither needs, last.
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
