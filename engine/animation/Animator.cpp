@@ -40,6 +40,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   controller_ = std::move(controller);
   ++epoch_;
   bones_.clear();
+  pointersValid_ = false;
   defaults_.clear();
   hasDefault_.clear();
   bound_ = false;
@@ -74,6 +75,8 @@ void Animator::BindBones() {
   const AnimatorController& c = *controller_;
   Transform& self = transform();
   bones_.assign(c.bones.size(), Ref<Transform>());
+  pointersValid_ = false;
+  rig_ = &self;
   defaults_.resize(c.bones.size());
   hasDefault_.resize(c.bones.size(), 0);
   for (size_t i = 0; i < c.bones.size(); ++i) {
@@ -379,15 +382,35 @@ bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epo
   return true;
 }
 
-void Animator::PrefetchBones() const {
-  for (const Ref<Transform>& r : bones_)
-    if (const Transform* t = r.get()) t->PrefetchLocalWrite();
+Transform* const* Animator::Bones() {
+  if (!pointersValid_ || rig_->departuresBelow() != rigDepartures_) {
+    bonePointers_.resize(bones_.size());
+    // A bone moved out of the rig stays bound, but its going away would not be seen from here: while
+    // one is outside, every frame resolves the handles afresh.
+    bool inside = true;
+    for (size_t i = 0; i < bones_.size(); ++i) {
+      Transform* t = bones_[i].get();
+      bonePointers_[i] = t;
+      if (t && !t->IsChildOf(*rig_)) inside = false;
+    }
+    rigDepartures_ = rig_->departuresBelow();
+    pointersValid_ = inside;
+  }
+  return bonePointers_.data();
+}
+
+void Animator::PrefetchBones() {
+  if (!bound_) return;
+  Transform* const* bones = Bones();
+  for (size_t i = 0; i < bones_.size(); ++i)
+    if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
 
 void Animator::PrefetchArrays() const {
   constexpr size_t kLine = 64;
-  const char* b = reinterpret_cast<const char*>(bones_.data());
-  for (size_t off = 0; off < bones_.size() * sizeof(bones_[0]); off += kLine) __builtin_prefetch(b + off);
+  const char* b = reinterpret_cast<const char*>(bonePointers_.data());
+  for (size_t off = 0; off < bonePointers_.size() * sizeof(bonePointers_[0]); off += kLine)
+    __builtin_prefetch(b + off);
   __builtin_prefetch(values_.data());
 }
 
@@ -402,10 +425,11 @@ void Animator::WritePose(PoseSampleCache& cache) {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }
   const PoseSampleCache::Sample* samples = cache.Get(controller_, s, t);
+  Transform* const* bones = Bones();
   const size_t n = s.curves.size();
   for (size_t i = 0; i < n; ++i) {
     const CurveBinding& b = s.curves[i];
-    Transform* bone = bones_[b.bone].get();
+    Transform* bone = bones[b.bone];
     if (!bone) continue;
     const PoseSampleCache::Sample& in = samples[i];
     switch (b.curve->property) {

@@ -110,6 +110,10 @@ class Transform final : public Component {
     __builtin_prefetch(&stamp_, 1);
   }
 
+  // Bumped whenever a transform leaves this one's subtree (re-parented out of it, or destroyed), so
+  // a holder of raw pointers into the subtree can tell they may have gone stale.
+  uint32_t departuresBelow() const { return departuresBelow_; }
+
   // Changes whenever the world placement may have changed (this node or an ancestor moved, or the
   // node changed parent). Reading it brings the cached world placement up to date.
   uint32_t version() const { return static_cast<uint32_t>(Refresh()); }
@@ -138,6 +142,7 @@ class Transform final : public Component {
   mutable Vec3 position_{0, 0, 0};
   mutable Quat rotation_{1, 0, 0, 0};
   mutable Vec3 scale_{1, 1, 1};
+  uint32_t departuresBelow_ = 0;
   std::vector<Transform*> children_;
 };
 

@@ -290,3 +290,48 @@ TEST(SharedSamples, AReplacedControllerIsSampledAfresh) {
     a.SetController(nullptr);  // the last hold on this round's controller goes with the library
   }
 }
+
+// The animator keeps its bones as plain pointers between frames; a bone that leaves the rig, or is
+// destroyed in or out of it, must never be written through a stale one (the sanitizer build sees it).
+TEST_F(AnimationTest, BonesThatLeaveTheRigOrGoAwayAreNeverWrittenStale) {
+  enum class Fate { Destroyed, MovedOut, MovedOutThenDestroyed, MovedOutAndBackThenDestroyed };
+  Load(kRig);
+  for (Fate fate :
+       {Fate::Destroyed, Fate::MovedOut, Fate::MovedOutThenDestroyed, Fate::MovedOutAndBackThenDestroyed}) {
+    GameObject* rig;
+    Play("C", &rig);
+    Transform* arm = rig->transform().FindDeep("Arm");
+    Transform* spine = rig->transform().FindDeep("Spine");
+    auto& elsewhere = world.CreateObject("Elsewhere");
+    world.Frame(0.1f);
+    switch (fate) {
+      case Fate::Destroyed:
+        world.Destroy(arm->gameObject());
+        break;
+      case Fate::MovedOut:
+      case Fate::MovedOutThenDestroyed:
+      case Fate::MovedOutAndBackThenDestroyed:
+        arm->SetParent(&elsewhere.transform());
+        break;
+    }
+    world.Frame(0.1f);
+    if (fate == Fate::MovedOutAndBackThenDestroyed) {
+      arm->SetParent(spine);
+      world.Frame(0.1f);
+    }
+    if (fate != Fate::MovedOut && fate != Fate::Destroyed) world.Destroy(elsewhere);
+    if (fate == Fate::MovedOutAndBackThenDestroyed) world.Destroy(arm->gameObject());
+    const Quat before = spine->localRotation();
+    world.Frame(0.1f);
+    world.Frame(0.1f);
+    EXPECT_NE(spine->localRotation(), before) << "the rest of the rig still animates";
+    if (fate == Fate::MovedOut) {
+      // Still bound, so still driven: the clip's Arm curve runs 0 -> 2 over its second, and the
+      // animator has played 0.4 s of it (it starts on the frame after it is shown).
+      EXPECT_NEAR(arm->localPosition().x, 0.8f, 1e-4f);
+    }
+    world.Destroy(*rig);
+    if (fate == Fate::Destroyed || fate == Fate::MovedOut) world.Destroy(elsewhere);
+    world.Frame(0.1f);
+  }
+}
