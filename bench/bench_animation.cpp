@@ -53,8 +53,9 @@ const AnimationLibrary& Library() {
 }
 
 // state.range(0): 0 all running (looping clip), 1 a mix of run, walk, idle and attacking (events,
-// transitions, sub-machine entries). state.range(1): how many rigs; 20,000 is the figure that counts,
-// 500 fit in the caches and show the arithmetic alone.
+// transitions, sub-machine entries), 2 that mix with every animator at its own speed, so that few
+// share a clip time (the worst case for shared curve samples). state.range(1): how many rigs; 20,000 is the
+// figure that counts, 500 fit in the caches and show the arithmetic alone.
 void BM_Animators(benchmark::State& state) {
   const int units = static_cast<int>(state.range(1));
   World w;
@@ -72,6 +73,7 @@ void BM_Animators(benchmark::State& state) {
   for (int i = 0; i < units; ++i) {
     Animator& a = *animators[i];
     const int kind = state.range(0) == 0 ? 0 : i % 4;
+    if (state.range(0) == 2) a.SetSpeed(1.0f + static_cast<float>(i % 997) * 1e-4f);
     a.SetBool("Move", kind != 2 && kind != 3);
     a.SetInteger("Speed", kind == 1 ? 1 : 0);
     a.SetBool("Attack", kind == 3);
@@ -83,7 +85,12 @@ void BM_Animators(benchmark::State& state) {
   const double us = ThreadMicros() - t0;
   state.counters["us_per_animator"] = us / (static_cast<double>(state.iterations()) * units);
 }
-BENCHMARK(BM_Animators)->Args({0, kUnits})->Args({1, kUnits})->Args({1, 500})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Animators)
+    ->Args({0, kUnits})
+    ->Args({1, kUnits})
+    ->Args({2, kUnits})
+    ->Args({1, 500})
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: the same rigs, each bone's local rotation written from a precomputed table.
 void BM_BoneWritesOnly(benchmark::State& state) {

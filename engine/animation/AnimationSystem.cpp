@@ -41,8 +41,9 @@ void AnimationSystem::Animate(float dt) {
         __builtin_prefetch(reinterpret_cast<const char*>(list_[i + 8]) + off);
     if (i + 6 < n && list_[i + 6]) list_[i + 6]->PrefetchArrays();
     if (i + 4 < n && list_[i + 4]) list_[i + 4]->PrefetchBones();
-    if (Animator* a = list_[i]) a->Advance(dt);
+    if (Animator* a = list_[i]) a->Advance(dt, samples_);
   }
+  samples_.Forget();
   Tidy();
 }
 

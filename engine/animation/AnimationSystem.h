@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/animation/PoseSampleCache.h"
 #include "engine/core/WorldSystem.h"
 
 namespace engine {
@@ -30,6 +31,7 @@ class AnimationSystem final : public WorldSystem {
 
   World& world_;
   std::vector<Animator*> list_;
+  PoseSampleCache samples_;
   bool holes_ = false;
   bool unsorted_ = false;
 };

@@ -5,7 +5,7 @@
 
 #include "engine/animation/AnimationEventReceiver.h"
 #include "engine/animation/AnimationSystem.h"
-#include "engine/animation/FastEuler.h"
+#include "engine/animation/PoseSampleCache.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
@@ -40,6 +40,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   controller_ = std::move(controller);
   ++epoch_;
   bones_.clear();
+  pointersValid_ = false;
   defaults_.clear();
   hasDefault_.clear();
   bound_ = false;
@@ -74,6 +75,8 @@ void Animator::BindBones() {
   const AnimatorController& c = *controller_;
   Transform& self = transform();
   bones_.assign(c.bones.size(), Ref<Transform>());
+  pointersValid_ = false;
+  rig_ = &self;
   defaults_.resize(c.bones.size());
   hasDefault_.resize(c.bones.size(), 0);
   for (size_t i = 0; i < c.bones.size(); ++i) {
@@ -304,7 +307,7 @@ void Animator::Take(const AnimatorTransition& t, int depth) {
   Enter(t.to, depth);
 }
 
-void Animator::Advance(float dt) {
+void Animator::Advance(float dt, PoseSampleCache& samples) {
   if (!isInitialized() || state_ < 0 || !(dt > 0)) return;
   const AnimatorController& c = *controller_;
   const AnimatorState& s = c.states[state_];
@@ -322,7 +325,7 @@ void Animator::Advance(float dt) {
     if (!t.canTransitionToSelf && TargetsCurrent(t.to)) continue;
     if (ConditionsHold(t.conditions) && ExitTimeHolds(t, t0, t1)) {
       Take(t, 0);
-      WritePose();
+      WritePose(samples);
       return;
     }
   }
@@ -333,7 +336,7 @@ void Animator::Advance(float dt) {
       break;
     }
   }
-  WritePose();
+  WritePose(samples);
 }
 
 void Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch) {
@@ -379,22 +382,39 @@ bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epo
   return true;
 }
 
-void Animator::PrefetchBones() const {
-  for (const Ref<Transform>& r : bones_)
-    if (const Transform* t = r.get()) {
-      __builtin_prefetch(&t->localRotation(), 1);
-      __builtin_prefetch(reinterpret_cast<const char*>(t) + sizeof(Transform) - 1, 1);
+Transform* const* Animator::Bones() {
+  if (!pointersValid_ || rig_->departuresBelow() != rigDepartures_) {
+    bonePointers_.resize(bones_.size());
+    // A bone moved out of the rig stays bound, but its going away would not be seen from here: while
+    // one is outside, every frame resolves the handles afresh.
+    bool inside = true;
+    for (size_t i = 0; i < bones_.size(); ++i) {
+      Transform* t = bones_[i].get();
+      bonePointers_[i] = t;
+      if (t && !t->IsChildOf(*rig_)) inside = false;
     }
+    rigDepartures_ = rig_->departuresBelow();
+    pointersValid_ = inside;
+  }
+  return bonePointers_.data();
+}
+
+void Animator::PrefetchBones() {
+  if (!bound_) return;
+  Transform* const* bones = Bones();
+  for (size_t i = 0; i < bones_.size(); ++i)
+    if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
 
 void Animator::PrefetchArrays() const {
   constexpr size_t kLine = 64;
-  const char* b = reinterpret_cast<const char*>(bones_.data());
-  for (size_t off = 0; off < bones_.size() * sizeof(bones_[0]); off += kLine) __builtin_prefetch(b + off);
+  const char* b = reinterpret_cast<const char*>(bonePointers_.data());
+  for (size_t off = 0; off < bonePointers_.size() * sizeof(bonePointers_[0]); off += kLine)
+    __builtin_prefetch(b + off);
   __builtin_prefetch(values_.data());
 }
 
-void Animator::WritePose() {
+void Animator::WritePose(PoseSampleCache& cache) {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip) return;
   const AnimationClip& clip = *s.clip;
@@ -404,39 +424,24 @@ void Animator::WritePose() {
   } else {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }
-  // Values first, writes second: the curves' arithmetic is independent work the processor can
-  // overlap, where interleaving it with the transform writes would serialise it behind them.
-  constexpr size_t kBatch = 16;
-  struct Sample {
-    Quat rotation;
-    Vec3 value;
-  };
-  Sample samples[kBatch];
+  const PoseSampleCache::Sample* samples = cache.Get(controller_, s, t);
+  Transform* const* bones = Bones();
   const size_t n = s.curves.size();
-  for (size_t start = 0; start < n; start += kBatch) {
-    const size_t end = std::min(n, start + kBatch);
-    for (size_t i = start; i < end; ++i) {
-      const BoneCurve& c = *s.curves[i].curve;
-      Sample& out = samples[i - start];
-      out.value = c.Evaluate(t);
-      if (c.property == CurveProperty::Rotation) out.rotation = FastEulerToQuat(out.value);
-    }
-    for (size_t i = start; i < end; ++i) {
-      const CurveBinding& b = s.curves[i];
-      Transform* bone = bones_[b.bone].get();
-      if (!bone) continue;
-      const Sample& in = samples[i - start];
-      switch (b.curve->property) {
-        case CurveProperty::Rotation:
-          bone->SetLocalRotation(in.rotation);
-          break;
-        case CurveProperty::Position:
-          bone->SetLocalPosition(in.value);
-          break;
-        case CurveProperty::Scale:
-          bone->SetLocalScale(in.value);
-          break;
-      }
+  for (size_t i = 0; i < n; ++i) {
+    const CurveBinding& b = s.curves[i];
+    Transform* bone = bones[b.bone];
+    if (!bone) continue;
+    const PoseSampleCache::Sample& in = samples[i];
+    switch (b.curve->property) {
+      case CurveProperty::Rotation:
+        bone->SetLocalRotation(in.rotation);
+        break;
+      case CurveProperty::Position:
+        bone->SetLocalPosition(in.value);
+        break;
+      case CurveProperty::Scale:
+        bone->SetLocalScale(in.value);
+        break;
     }
   }
 }

@@ -13,6 +13,7 @@
 namespace engine {
 
 class AnimationSystem;
+class PoseSampleCache;
 
 enum class AnimatorCullingMode : uint8_t { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
 
@@ -102,10 +103,10 @@ class Animator final : public Component {
     Vec3 scale;
   };
 
-  void Advance(float dt);
+  void Advance(float dt, PoseSampleCache& samples);
   // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
   // animator's cache misses with another's arithmetic (20,000 rigs do not fit in any cache).
-  void PrefetchBones() const;
+  void PrefetchBones();
   // The step before: the animator's own arrays (bone handles, parameter values), which PrefetchBones
   // and the transition checks read.
   void PrefetchArrays() const;
@@ -122,13 +123,21 @@ class Animator final : public Component {
   void Take(const AnimatorTransition& t, int depth);
   void RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
   bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
-  void WritePose();
+  void WritePose(PoseSampleCache& samples);
   const Value* Find(int id, ParameterType type) const;
+  // The bones as plain pointers, resolved again from the handles only when something has left the
+  // rig's subtree since (every bone lies in it): resolving twelve handles a frame per rig costs as
+  // many cache misses in the handle table as writing the bones does.
+  Transform* const* Bones();
 
   std::shared_ptr<const AnimatorController> controller_;
   std::shared_ptr<const Avatar> avatar_;
   std::vector<Value> values_;
   std::vector<Ref<Transform>> bones_;
+  std::vector<Transform*> bonePointers_;
+  const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
+  uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
+  bool pointersValid_ = false;
   std::vector<Pose> defaults_;
   std::vector<uint8_t> hasDefault_;
   double time_ = 0;  // seconds of clip time in the current state

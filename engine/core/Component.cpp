@@ -10,24 +10,22 @@ Component::~Component() {
   if (!routines_.empty() && gameObject_) gameObject_->world().routines().StopAll(*this);
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-
-World& Component::world() const { return gameObject_->world(); }
-
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (gameObject_) world().RefreshComponent(*this);
 }
 
-RoutineId Component::StartRoutine(Routine routine) { return StartRoutine({}, std::move(routine)); }
+RoutineId Component::StartRoutine(Routine routine) {
+  return StartRoutine({}, std::move(routine));
+}
 
 RoutineId Component::StartRoutine(std::string_view name, Routine routine) {
   if (!name.empty()) StopRoutine(name);
   if (!gameObject_ || !gameObject_->activeInHierarchy() || destroying_) {
     if (gameObject_)
-      world().log().Warning("Routine '" + std::string(name) + "' not started: object '" + gameObject_->name() +
-                            "' is inactive");
+      world().log().Warning("Routine '" + std::string(name) + "' not started: object '" +
+                            gameObject_->name() + "' is inactive");
     return 0;  // the routine is dropped
   }
   return world().routines().Start(*this, name, std::move(routine));

@@ -64,8 +64,9 @@ class Component : public Object {
 
   // --- owner ---
   GameObject& gameObject() const { return *gameObject_; }
-  Transform& transform() const;
-  World& world() const;
+  // Inline, defined with GameObject (include it to call these): hot paths reach them per unit.
+  inline Transform& transform() const;
+  inline World& world() const;
 
   // --- enabled flag ---
   bool enabled() const { return enabled_; }

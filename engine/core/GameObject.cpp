@@ -6,6 +6,7 @@ namespace engine {
 
 GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
   transform_.gameObject_ = this;
+  transform_.clock_ = &world.transformClock_;
 }
 
 GameObject::~GameObject() = default;

@@ -127,4 +127,11 @@ T* GameObject::GetComponentInParent() const {
   return nullptr;
 }
 
+inline Transform& Component::transform() const {
+  return gameObject_->transform();
+}
+inline World& Component::world() const {
+  return gameObject_->world();
+}
+
 }  // namespace engine

@@ -7,64 +7,30 @@
 
 namespace engine {
 
-void Transform::MarkDirty() {
-  ++version_;
-  if (dirty_) return;  // a dirty node's subtree is dirty already
-  dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
-}
-
-void Transform::Recompute() const {
-  if (!dirty_) return;
-  if (parent_) {
-    parent_->Recompute();
+uint64_t Transform::Refresh() const {
+  if (!parent_) {
+    if (from_ != stamp_) {
+      position_ = localPosition_;
+      rotation_ = localRotation_;
+      scale_ = localScale_;
+      from_ = stamp_;
+    }
+    return stamp_;
+  }
+  const uint64_t now = *clock_;
+  if (checked_ == now) return from_;
+  const uint64_t above = parent_->Refresh();
+  const uint64_t newest = above > stamp_ ? above : stamp_;
+  if (newest != from_) {
     const Quat& pr = parent_->rotation_;
     const Vec3& ps = parent_->scale_;
     position_ = parent_->position_ + pr * (ps * localPosition_);
     rotation_ = pr * localRotation_;
     scale_ = ps * localScale_;
-  } else {
-    position_ = localPosition_;
-    rotation_ = localRotation_;
-    scale_ = localScale_;
+    from_ = newest;
   }
-  dirty_ = false;
-}
-
-void Transform::SetLocalPosition(const Vec3& p) {
-  localPosition_ = p;
-  MarkDirty();
-}
-
-void Transform::SetLocalRotation(const Quat& q) {
-  localRotation_ = glm::normalize(q);
-  MarkDirty();
-}
-
-void Transform::SetLocalScale(const Vec3& s) {
-  localScale_ = s;
-  MarkDirty();
-}
-
-void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
-  localPosition_ = p;
-  localRotation_ = glm::normalize(q);
-  MarkDirty();
-}
-
-const Vec3& Transform::position() const {
-  Recompute();
-  return position_;
-}
-
-const Quat& Transform::rotation() const {
-  Recompute();
-  return rotation_;
-}
-
-const Vec3& Transform::lossyScale() const {
-  Recompute();
-  return scale_;
+  checked_ = now;
+  return newest;
 }
 
 namespace {
@@ -75,28 +41,19 @@ Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
 }  // namespace
 
 void Transform::SetPosition(const Vec3& p) {
-  if (parent_) {
-    localPosition_ = parent_->InverseTransformPoint(p);
-  } else {
-    localPosition_ = p;
-  }
-  MarkDirty();
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 void Transform::SetRotation(const Quat& q) {
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-  MarkDirty();
+  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   if (parent_) {
-    localPosition_ = parent_->InverseTransformPoint(p);
-    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+    SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), glm::inverse(parent_->rotation()) * q);
   } else {
-    localPosition_ = p;
-    localRotation_ = glm::normalize(q);
+    SetLocalPositionAndRotation(p, q);
   }
-  MarkDirty();
 }
 
 void Transform::SetForward(const Vec3& dir) {
@@ -132,12 +89,12 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
-  Recompute();
+  Refresh();
   return position_ + rotation_ * (scale_ * local);
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-  Recompute();
+  Refresh();
   return SafeDivide(glm::inverse(rotation_) * (world - position_), scale_);
 }
 

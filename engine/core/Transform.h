@@ -9,8 +9,11 @@ namespace engine {
 
 enum class Space { World, Self };
 
-// Position, rotation and scale in a hierarchy. World values are cached and recomputed lazily after
-// any change above them. Composition is translate-rotate-scale per level (no shear).
+// Position, rotation and scale in a hierarchy. Composition is translate-rotate-scale per level (no
+// shear). World values are cached and pulled up to date when read: a write only stamps the node with
+// the world's transform clock, so moving a rig of forty parts costs one stamp, not a walk of the parts
+// below. A cache is good while the newest stamp on the way to the root is the one it was computed
+// from; when nothing at all has been written since a node was last checked, not even that walk runs.
 class Transform final : public Component {
  public:
   Transform() = default;
@@ -21,17 +24,40 @@ class Transform final : public Component {
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
   Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
-  void SetLocalPosition(const Vec3& p);
-  void SetLocalRotation(const Quat& q);
-  void SetLocalScale(const Vec3& s);
+  // Inline: every bone of every rig is written through these every frame.
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    MarkDirty();
+  }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    MarkDirty();
+  }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    MarkDirty();
+  }
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
-  void SetLocalPositionAndRotation(const Vec3& p, const Quat& q);
+  void SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+    MarkDirty();
+  }
 
   // --- world placement ---
-  const Vec3& position() const;
-  const Quat& rotation() const;
+  const Vec3& position() const {
+    if (!Current()) Refresh();
+    return position_;
+  }
+  const Quat& rotation() const {
+    if (!Current()) Refresh();
+    return rotation_;
+  }
   // Product of the scales up the hierarchy (exact without rotated non-uniform scale).
-  const Vec3& lossyScale() const;
+  const Vec3& lossyScale() const {
+    if (!Current()) Refresh();
+    return scale_;
+  }
   Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
@@ -77,26 +103,47 @@ class Transform final : public Component {
   void SetAsFirstSibling() { SetSiblingIndex(0); }
   void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
-  // Bumped whenever the world placement may have changed (this node or an ancestor moved).
-  uint32_t version() const { return version_; }
+  // Starts loading what a local write touches, for walks over many rigs that would otherwise wait
+  // on each bone in turn.
+  void PrefetchLocalWrite() const {
+    __builtin_prefetch(&localPosition_, 1);
+    __builtin_prefetch(&stamp_, 1);
+  }
+
+  // Bumped whenever a transform leaves this one's subtree (re-parented out of it, or destroyed), so
+  // a holder of raw pointers into the subtree can tell they may have gone stale.
+  uint32_t departuresBelow() const { return departuresBelow_; }
+
+  // Changes whenever the world placement may have changed (this node or an ancestor moved, or the
+  // node changed parent). Reading it brings the cached world placement up to date.
+  uint32_t version() const { return static_cast<uint32_t>(Refresh()); }
 
  private:
   friend class World;
   friend class GameObject;
-  void MarkDirty();
-  void Recompute() const;
+  // A local value or the parent changed.
+  void MarkDirty() { stamp_ = ++*clock_; }
+  // The cached world placement is known good without looking above (a root that has not moved
+  // since, or nothing written anywhere since the last check).
+  bool Current() const { return parent_ ? checked_ == *clock_ : from_ == stamp_; }
+  // Brings the world placement up to date; returns the newest stamp on the way to the root.
+  uint64_t Refresh() const;
 
+  // What a local write touches, together and first (two lines at most); then what a read adds; the
+  // child list, which neither needs, last.
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
+  uint64_t* clock_ = nullptr;  // the world's transform clock, set with the owner
+  uint64_t stamp_ = 0;         // clock at the last local change or re-parenting
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-
+  mutable uint64_t from_ = 0;     // newest stamp up the chain that the cached values were computed from
+  mutable uint64_t checked_ = 0;  // clock when from_ was last confirmed (0: never)
   mutable Vec3 position_{0, 0, 0};
   mutable Quat rotation_{1, 0, 0, 0};
   mutable Vec3 scale_{1, 1, 1};
-  mutable bool dirty_ = false;
-  uint32_t version_ = 0;
+  uint32_t departuresBelow_ = 0;
+  std::vector<Transform*> children_;
 };
 
 }  // namespace engine

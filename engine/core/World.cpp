@@ -56,6 +56,7 @@ void World::AttachRoot(GameObject& go, Scene& scene) {
 void World::DetachFromParentOrScene(GameObject& go) {
   Transform& t = go.transform_;
   if (t.parent_) {
+    for (Transform* a = t.parent_; a; a = a->parent_) ++a->departuresBelow_;
     // One entry each; whole scenes and pools go front to back, so the find is short.
     auto& c = t.parent_->children_;
     if (auto it = std::find(c.begin(), c.end(), &t); it != c.end()) c.erase(it);

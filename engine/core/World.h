@@ -144,6 +144,8 @@ class World {
   StageTimes* stageTimes_ = nullptr;
   uint32_t layerChanges_ = 0;
   uint32_t hierarchyChanges_ = 0;
+  // Ticks on every transform write; starts above 0 so a never-checked transform is never current.
+  uint64_t transformClock_ = 1;
 };
 
 template <class S>

@@ -1,3 +1,7 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "AnimationFixture.h"
 #include "engine/animation/FastEuler.h"
 
@@ -181,4 +185,153 @@ TEST_F(AnimationTest, AnAvatarMapsBoneNamesOntoTheModelAndMissingBonesAreReporte
   EXPECT_EQ(a.BoneTransform("Hand"), rig->transform().Find("Hips/Spine/Arm"));
   EXPECT_NEAR(a.normalizedTime(), 0.4f, 1e-4f);
   ExpectNear(rig->transform().Find("Hips/Spine/Arm")->localPosition(), {0.4f, 0, 0});
+}
+
+namespace {
+
+const char* kSwing = R"({"clips": [
+  {"name": "Swing", "length": 0.9, "loop": true, "curves": [
+    {"bone": "Arm", "property": "position", "keys": [{"time": 0, "value": [0, 0, 0]},
+      {"time": 0.4, "value": [1, 2, 0], "smooth": true}, {"time": 0.9, "value": [0, 0, 0]}]},
+    {"bone": "Spine", "property": "rotation", "keys": [{"time": 0, "value": [0, 0, 0]},
+      {"time": 0.5, "value": [20, 300, 10], "smooth": true}, {"time": 0.9, "value": [0, 360, 0]}]}]},
+ {"name": "Wave", "length": 0.7, "loop": true, "curves": [
+    {"bone": "Arm", "property": "position", "keys": [{"time": 0, "value": [0, 1, 0]}, {"time": 0.7, "value": [3, 1, 0]}]},
+    {"bone": "Spine", "property": "rotation", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 0.7, "value": [0, 0, 90]}]}]}],
+ "controllers": [{"name": "C", "default": "Swing",
+   "states": [{"name": "Swing", "clip": "Swing"}, {"name": "Wave", "clip": "Wave"}]}]})";
+
+struct Rigging {
+  float speed;
+  int restartAt;  // frame at which the animator jumps back to the start of its state; -1: never
+  const char* state = "Swing";
+};
+
+struct Bits {
+  Vec3 arm;
+  Quat spine;
+  bool operator==(const Bits& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+// Poses of each rig after each frame, all rigs sharing one world.
+std::vector<std::vector<Bits>> RunTogether(const std::vector<Rigging>& rigs, int frames) {
+  World world{3};
+  AnimationLibrary library;
+  EXPECT_TRUE(library.LoadText(kSwing, "swing.json").ok);
+  std::vector<Animator*> animators;
+  std::vector<GameObject*> models;
+  for (const Rigging& r : rigs) {
+    auto& root = world.CreateObject("Model");
+    auto& hips = world.CreateObject("Hips", &root.transform());
+    auto& spine = world.CreateObject("Spine", &hips.transform());
+    world.CreateObject("Arm", &spine.transform());
+    auto& a = root.AddComponent<Animator>();
+    a.SetController(library.controller("C"));
+    a.SetSpeed(r.speed);
+    a.Play(r.state);
+    animators.push_back(&a);
+    models.push_back(&root);
+  }
+  std::vector<std::vector<Bits>> poses(rigs.size());
+  for (int f = 0; f < frames; ++f) {
+    for (size_t i = 0; i < rigs.size(); ++i)
+      if (rigs[i].restartAt == f) animators[i]->Play(rigs[i].state);
+    world.Frame(0.1f);
+    for (size_t i = 0; i < rigs.size(); ++i)
+      poses[i].push_back({models[i]->transform().FindDeep("Arm")->localPosition(),
+                          models[i]->transform().FindDeep("Spine")->localRotation()});
+  }
+  return poses;
+}
+
+}  // namespace
+
+// Animators in one state share their curve samples when their clip times agree; each must still get
+// exactly the pose it would get animating alone.
+TEST(SharedSamples, EveryAnimatorGetsThePoseOfItsOwnClipTime) {
+  const std::vector<std::vector<Rigging>> cases = {
+      {{1, -1}, {1, -1}, {1, -1}},  // in step: one sampling serves all
+      {{1, -1}, {1, 3}, {1, -1}},   // one restarted: out of step with its neighbours
+      {{1, -1}, {2, -1}, {1, 5}},   // another speed
+      {{0.5f, 2}, {0.5f, 2}, {1, 2}},
+      {{1, -1}, {1, -1, "Wave"}, {1, -1}},  // another state at the same time, between two in step
+  };
+  constexpr int kFrames = 12;
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const auto together = RunTogether(cases[c], kFrames);
+    for (size_t i = 0; i < cases[c].size(); ++i) {
+      const auto alone = RunTogether({cases[c][i]}, kFrames);
+      for (int f = 0; f < kFrames; ++f)
+        EXPECT_TRUE(together[i][f] == alone[0][f]) << "case " << c << " rig " << i << " frame " << f;
+    }
+  }
+}
+
+// A controller replaced by another of the same shape (its states may land where the old ones were)
+// plays its own curves, not samples kept from the old one.
+TEST(SharedSamples, AReplacedControllerIsSampledAfresh) {
+  World world{3};
+  auto& root = world.CreateObject("Model");
+  auto& arm = world.CreateObject("Arm", &root.transform());
+  auto& a = root.AddComponent<Animator>();
+  for (int k = 1; k <= 4; ++k) {
+    AnimationLibrary library;
+    const std::string v = std::to_string(k);
+    ASSERT_TRUE(library
+                    .LoadText(R"({"clips": [{"name": "Hold", "length": 1, "loop": true, "curves": [
+                      {"bone": "Arm", "property": "position", "keys": [{"time": 0, "value": [)" +
+                                  v + R"(, 0, 0]}]}]}],
+                      "controllers": [{"name": "C", "default": "Hold", "states": [{"name": "Hold", "clip": "Hold"}]}]})",
+                              "hold.json")
+                    .ok);
+    a.SetController(library.controller("C"));
+    world.Frame(0.5f);  // the same clip time every round
+    EXPECT_EQ(arm.transform().localPosition(), Vec3(static_cast<float>(k), 0, 0)) << "round " << k;
+    a.SetController(nullptr);  // the last hold on this round's controller goes with the library
+  }
+}
+
+// The animator keeps its bones as plain pointers between frames; a bone that leaves the rig, or is
+// destroyed in or out of it, must never be written through a stale one (the sanitizer build sees it).
+TEST_F(AnimationTest, BonesThatLeaveTheRigOrGoAwayAreNeverWrittenStale) {
+  enum class Fate { Destroyed, MovedOut, MovedOutThenDestroyed, MovedOutAndBackThenDestroyed };
+  Load(kRig);
+  for (Fate fate :
+       {Fate::Destroyed, Fate::MovedOut, Fate::MovedOutThenDestroyed, Fate::MovedOutAndBackThenDestroyed}) {
+    GameObject* rig;
+    Play("C", &rig);
+    Transform* arm = rig->transform().FindDeep("Arm");
+    Transform* spine = rig->transform().FindDeep("Spine");
+    auto& elsewhere = world.CreateObject("Elsewhere");
+    world.Frame(0.1f);
+    switch (fate) {
+      case Fate::Destroyed:
+        world.Destroy(arm->gameObject());
+        break;
+      case Fate::MovedOut:
+      case Fate::MovedOutThenDestroyed:
+      case Fate::MovedOutAndBackThenDestroyed:
+        arm->SetParent(&elsewhere.transform());
+        break;
+    }
+    world.Frame(0.1f);
+    if (fate == Fate::MovedOutAndBackThenDestroyed) {
+      arm->SetParent(spine);
+      world.Frame(0.1f);
+    }
+    if (fate != Fate::MovedOut && fate != Fate::Destroyed) world.Destroy(elsewhere);
+    if (fate == Fate::MovedOutAndBackThenDestroyed) world.Destroy(arm->gameObject());
+    const Quat before = spine->localRotation();
+    world.Frame(0.1f);
+    world.Frame(0.1f);
+    EXPECT_NE(spine->localRotation(), before) << "the rest of the rig still animates";
+    if (fate == Fate::MovedOut) {
+      // Still bound, so still driven: the clip's Arm curve runs 0 -> 2 over its second, and the
+      // animator has played 0.4 s of it (it starts on the frame after it is shown).
+      EXPECT_NEAR(arm->localPosition().x, 0.8f, 1e-4f);
+    }
+    world.Destroy(*rig);
+    if (fate == Fate::Destroyed || fate == Fate::MovedOut) world.Destroy(elsewhere);
+    world.Frame(0.1f);
+  }
 }

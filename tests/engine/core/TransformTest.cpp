@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/Random.h"
 #include "engine/core/World.h"
 
 using namespace engine;
@@ -10,7 +15,9 @@ void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
   EXPECT_NEAR(a.y, b.y, eps);
   EXPECT_NEAR(a.z, b.z, eps);
 }
-float QuatDistance(const Quat& a, const Quat& b) { return 1.0f - std::abs(glm::dot(a, b)); }
+float QuatDistance(const Quat& a, const Quat& b) {
+  return 1.0f - std::abs(glm::dot(a, b));
+}
 }  // namespace
 
 class EulerRoundTrip : public ::testing::TestWithParam<Vec3> {};
@@ -144,3 +151,109 @@ TEST(Transform, LookAtRotateAroundAndTranslate) {
   ExpectNear(t.right(), {1, 0, 0});
   ExpectNear(t.up(), {0, 1, 0});
 }
+
+namespace {
+struct Placement {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+  bool operator==(const Placement& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+// From scratch, root down, in the order the transform composes its levels.
+Placement Reference(const Transform& t) {
+  if (!t.parent()) return {t.localPosition(), t.localRotation(), t.localScale()};
+  const Placement p = Reference(*t.parent());
+  return {p.position + p.rotation * (p.scale * t.localPosition()), p.rotation * t.localRotation(),
+          p.scale * t.localScale()};
+}
+
+Placement Cached(const Transform& t) {
+  return {t.position(), t.rotation(), t.lossyScale()};
+}
+
+// Few distinct values, signed zeros among them, so rewrites of the value held and of -0 over +0 occur.
+float Pick(Random& r) {
+  static const float kValues[] = {0.0f, -0.0f, 1.0f, -2.5f, 0.75f, 3.0f};
+  return kValues[r.Range(0, 6)];
+}
+Vec3 PickVec(Random& r) {
+  return {Pick(r), Pick(r), Pick(r)};
+}
+Quat PickRot(Random& r) {
+  return EulerToQuat({Pick(r) * 30, Pick(r) * 30, Pick(r) * 30});
+}
+}  // namespace
+
+// Random trees under random writes, re-parenting and reads in random order: every read gives the
+// bits of a from-scratch computation, and a node whose placement changed since it was last read
+// shows a new version.
+class TransformCache : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
+  World w;
+  Random r(GetParam());
+  constexpr int kNodes = 24;
+  std::vector<Transform*> nodes;
+  for (int i = 0; i < kNodes; ++i) {
+    Transform* parent = i > 0 && r.Range(0, 4) > 0 ? nodes[r.Range(0, i)] : nullptr;
+    nodes.push_back(&w.CreateObject("n" + std::to_string(i), parent).transform());
+  }
+  struct Seen {
+    bool valid = false;
+    Placement placement;
+    uint32_t version = 0;
+  };
+  std::vector<Seen> seen(kNodes);
+  for (int op = 0; op < 3000; ++op) {
+    Transform& t = *nodes[r.Range(0, kNodes)];
+    switch (r.Range(0, 9)) {
+      case 0: {  // a local value reads back as written, -0 included
+        const Vec3 v = PickVec(r);
+        t.SetLocalPosition(v);
+        ASSERT_EQ(std::memcmp(&t.localPosition(), &v, sizeof v), 0);
+        break;
+      }
+      case 1:
+        t.SetLocalRotation(PickRot(r));
+        break;
+      case 2:
+        t.SetLocalScale(PickVec(r) + Vec3(4));
+        break;
+      case 3:
+        t.SetLocalPositionAndRotation(PickVec(r), PickRot(r));
+        break;
+      case 4:
+        t.SetPosition(PickVec(r));
+        break;
+      case 5:
+        t.SetRotation(PickRot(r));
+        break;
+      case 6: {
+        Transform* p = r.Range(0, 5) == 0 ? nullptr : nodes[r.Range(0, kNodes)];
+        if (!p || !p->IsChildOf(t)) t.SetParent(p, r.Range(0, 2) == 0);
+        break;
+      }
+      default: {  // reads, which leave caches current in some places and stale in others
+        for (int k = r.Range(1, 4); k > 0; --k) {
+          const int i = r.Range(0, kNodes);
+          const Transform& x = *nodes[i];
+          // Either read first: the version brings the cache up to date too.
+          const bool versionFirst = r.Range(0, 2) == 0;
+          const uint32_t early = versionFirst ? x.version() : 0;
+          const Placement got = Cached(x);
+          const uint32_t version = versionFirst ? early : x.version();
+          const Placement want = Reference(x);
+          ASSERT_EQ(got, want) << "node " << i << " after op " << op;
+          if (seen[i].valid && !(seen[i].placement == want)) {
+            ASSERT_NE(version, seen[i].version) << "node " << i << " moved unseen after op " << op;
+          }
+          seen[i] = {true, want, version};
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(w.log().Contains("refused"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomTrees, TransformCache, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
