@@ -25,16 +25,23 @@ class PoseSampleCache {
   // the next Get or Forget.
   const Sample* Get(const std::shared_ptr<const AnimatorController>& owner, const AnimatorState& state,
                     float t);
-  // Drops every sample and the controllers held for them (their states may go away after this).
+  // Ends the frame: releases the controllers held for the samples (their states may go away after
+  // this). The room of a controller's states stays while the controller lives, so units moving from
+  // state to state allocate nothing.
   void Forget();
 
  private:
   struct Entry {
     // Held so the state cannot be freed and its address reused by another while the entry counts.
     std::shared_ptr<const AnimatorController> owner;
+    // Whether the controller still exists; its entries go with it.
+    std::weak_ptr<const AnimatorController> keeper;
     float t = 0;
     std::vector<Sample> samples;
   };
+
+  // Room for every state of a controller seen for the first time, all at once.
+  void Prepare(const std::shared_ptr<const AnimatorController>& owner);
 
   std::unordered_map<const AnimatorState*, Entry> entries_;
   const AnimatorState* lastState_ = nullptr;
