@@ -1,13 +1,14 @@
 #include "engine/core/Component.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/RoutineScheduler.h"
 #include "engine/core/World.h"
 
 namespace engine {
 
 Component::~Component() {
   // Routines must not outlive their owner; the world normally stops them first.
-  if (!routines_.empty() && gameObject_) gameObject_->world().routines().StopAll(*this);
+  if (routines_ && gameObject_) gameObject_->world().routines().StopAll(*this);
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -34,13 +35,16 @@ RoutineId Component::StartRoutine(std::string_view name, Routine routine) {
 void Component::StopRoutine(std::string_view name) {
   if (!gameObject_) return;
   auto& s = world().routines();
-  for (size_t i = routines_.size(); i-- > 0;)
-    if (i < routines_.size() && routines_[i]->name == name) s.Stop(*routines_[i]);
+  for (RoutineEntry* e = routines_; e;) {
+    RoutineEntry* next = e->nextOfOwner;  // Stop() unlinks e
+    if (e->name == name) s.Stop(*e);
+    e = next;
+  }
 }
 
 void Component::StopRoutine(RoutineId id) {
   if (!gameObject_ || id == 0) return;
-  for (RoutineEntry* e : routines_)
+  for (RoutineEntry* e = routines_; e; e = e->nextOfOwner)
     if (e->id == id) {
       world().routines().Stop(*e);
       return;
@@ -52,9 +56,15 @@ void Component::StopAllRoutines() {
 }
 
 bool Component::IsRoutineRunning(std::string_view name) const {
-  for (const RoutineEntry* e : routines_)
+  for (const RoutineEntry* e = routines_; e; e = e->nextOfOwner)
     if (e->name == name) return true;
   return false;
+}
+
+size_t Component::runningRoutines() const {
+  size_t n = 0;
+  for (const RoutineEntry* e = routines_; e; e = e->nextOfOwner) ++n;
+  return n;
 }
 
 }  // namespace engine

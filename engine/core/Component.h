@@ -85,7 +85,7 @@ class Component : public Object {
   void StopRoutine(RoutineId id);
   void StopAllRoutines();
   bool IsRoutineRunning(std::string_view name) const;
-  size_t runningRoutines() const { return routines_.size(); }
+  size_t runningRoutines() const;
 
  private:
   friend class World;
@@ -106,7 +106,7 @@ class Component : public Object {
   GameObject* gameObject_ = nullptr;
   Component* (*clone_)(const Component&) = nullptr;
   int listPos_[kLists] = {-1, -1, -1, -1, -1, -1};
-  std::vector<RoutineEntry*> routines_;
+  RoutineEntry* routines_ = nullptr;  // its running routines, newest first, linked through the entries
 };
 
 namespace detail {

@@ -11,13 +11,17 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 
 GameObject::~GameObject() = default;
 
-void GameObject::SetTag(std::string tag) {
-  world_->SetTag(*this, std::move(tag));
+const std::string& GameObject::tag() const {
+  return world_->tags_[tag_].name;
+}
+
+void GameObject::SetTag(std::string_view tag) {
+  world_->SetTag(*this, world_->TagId(tag));
 }
 
 void GameObject::SetLayer(int layer) {
   if (layer_ == (layer & 31)) return;
-  layer_ = layer & 31;
+  layer_ = static_cast<uint8_t>(layer & 31);
   ++world_->layerChanges_;
 }
 

@@ -25,9 +25,9 @@ class GameObject final : public Object {
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
-  const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag);
-  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  const std::string& tag() const;
+  void SetTag(std::string_view tag);
+  bool CompareTag(std::string_view tag) const { return tag == this->tag(); }
   int layer() const { return layer_; }
   void SetLayer(int layer);
 
@@ -92,13 +92,14 @@ class GameObject final : public Object {
 
   World* world_;
   std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
+  // Tags are few and repeat on every troop: the world keeps each name once, objects its number.
+  uint16_t tag_ = 0;  // 0 is "Untagged"
+  uint8_t layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroyPending_ = false;
+  uint32_t storeIndex_ = 0;
   Scene* scene_ = nullptr;  // meaningful on roots
-  size_t storeIndex_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -8,6 +8,7 @@
 //   AnotherRoutine()    runs it to completion as part of this one
 // Every wait but EndOfFrame resumes in a later frame than the one it began in.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -19,6 +20,13 @@ struct RoutineEntry;
 
 // Identifies one started routine; 0 means none.
 using RoutineId = uint64_t;
+
+namespace detail {
+// Routine frames are made and dropped all through a battle (a sound's release, a shot's auto-stop);
+// each thread keeps the freed ones by size to hand out again. A world runs on one thread.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
+}  // namespace detail
 
 class Routine {
  public:
@@ -32,6 +40,11 @@ class Routine {
   };
 
   struct promise_type {
+    static void* operator new(std::size_t size) { return detail::AllocateRoutineFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept {
+      detail::FreeRoutineFrame(frame, size);
+    }
+
     RoutineEntry* entry = nullptr;
     std::coroutine_handle<> parent;
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }

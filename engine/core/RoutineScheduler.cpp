@@ -14,43 +14,65 @@ constexpr double kTimeSlack = 1e-5;
 
 RoutineScheduler::~RoutineScheduler() {
   for (auto& e : entries_)
-    if (e->owner) {
-      auto& list = e->owner->routines_;
-      list.erase(std::remove(list.begin(), list.end(), e.get()), list.end());
-    }
+    if (e->owner) e->owner->routines_ = nullptr;  // all of an owner's routines are here
 }
 
 RoutineId RoutineScheduler::Start(Component& owner, std::string_view name, Routine routine) {
   if (!routine.valid() || routine.done()) return 0;
-  auto entry = std::make_unique<RoutineEntry>();
+  std::unique_ptr<RoutineEntry> entry;
+  if (spare_.empty()) {
+    entry = std::make_unique<RoutineEntry>();
+  } else {
+    entry = std::move(spare_.back());
+    spare_.pop_back();
+  }
   RoutineEntry& e = *entry;
   e.id = nextId_++;
   e.owner = &owner;
-  e.name = std::string(name);
+  e.name = Intern(name);
+  e.wait = RoutineWait::None;
+  e.resumeAt = 0;
+  e.minFrame = 0;
   e.clock = &clock_;
+  e.running = false;
+  e.dead = false;
   e.root = std::move(routine);
   e.root.handle().promise().entry = &e;
   e.current = e.root.handle();
-  owner.routines_.push_back(&e);
+  e.nextOfOwner = owner.routines_;
+  owner.routines_ = &e;
   entries_.push_back(std::move(entry));
   Resume(e);  // runs until its first wait
   return e.id;
+}
+
+std::string_view RoutineScheduler::Intern(std::string_view name) {
+  if (name.empty()) return {};
+  auto it = names_.find(name);
+  if (it == names_.end()) it = names_.emplace(name).first;
+  return *it;
+}
+
+void RoutineScheduler::Unlink(RoutineEntry& e) {
+  for (RoutineEntry** at = &e.owner->routines_; *at; at = &(*at)->nextOfOwner)
+    if (*at == &e) {
+      *at = e.nextOfOwner;
+      break;
+    }
+  e.nextOfOwner = nullptr;
+  e.owner = nullptr;
 }
 
 void RoutineScheduler::Stop(RoutineEntry& e) {
   if (e.dead) return;
   e.dead = true;
   dirty_ = true;
-  if (e.owner) {
-    auto& list = e.owner->routines_;
-    list.erase(std::remove(list.begin(), list.end(), &e), list.end());
-    e.owner = nullptr;
-  }
+  if (e.owner) Unlink(e);
 }
 
 void RoutineScheduler::StopAll(Component& owner) {
-  // Stop() edits the owner's list.
-  while (!owner.routines_.empty()) Stop(*owner.routines_.back());
+  // Newest first; Stop() unlinks each.
+  while (owner.routines_) Stop(*owner.routines_);
 }
 
 void RoutineScheduler::Resume(RoutineEntry& e) {
@@ -72,10 +94,17 @@ void RoutineScheduler::RunFrameWaits() {
     if (e.dead || e.running || frame < e.minFrame) continue;
     bool ready = false;
     switch (e.wait) {
-      case RoutineWait::Seconds: ready = now + kTimeSlack >= e.resumeAt; break;
-      case RoutineWait::NextFrame: ready = true; break;
-      case RoutineWait::Until: ready = !e.until || e.until(); break;
-      default: break;
+      case RoutineWait::Seconds:
+        ready = now + kTimeSlack >= e.resumeAt;
+        break;
+      case RoutineWait::NextFrame:
+        ready = true;
+        break;
+      case RoutineWait::Until:
+        ready = !e.until || e.until();
+        break;
+      default:
+        break;
     }
     if (ready && !e.dead) Resume(e);
   }
@@ -98,17 +127,25 @@ void RoutineScheduler::Sweep() {
   if (!dirty_) return;
   dirty_ = false;
   // Move dead entries out first: destroying a frame may run code that stops or starts routines.
-  std::vector<std::unique_ptr<RoutineEntry>> dead;
   size_t w = 0;
   for (size_t r = 0; r < entries_.size(); ++r) {
     if (entries_[r]->dead && !entries_[r]->running)
-      dead.push_back(std::move(entries_[r]));
+      dead_.push_back(std::move(entries_[r]));
     else
       entries_[w++] = std::move(entries_[r]);
   }
   entries_.resize(w);
   if (std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return e->dead; })) dirty_ = true;
-  dead.clear();
+  // Index by index: a frame's destruction may start a routine, which takes from spare_ but never
+  // touches dead_.
+  for (size_t i = 0; i < dead_.size(); ++i) {
+    RoutineEntry& e = *dead_[i];
+    e.root = Routine();
+    e.current = {};
+    e.until = nullptr;
+  }
+  for (auto& e : dead_) spare_.push_back(std::move(e));
+  dead_.clear();
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ struct RoutineEntry {
   Routine root;
   std::coroutine_handle<> current;  // innermost routine to resume
   Component* owner = nullptr;
-  std::string name;
+  RoutineEntry* nextOfOwner = nullptr;  // the owner's next older routine
+  std::string_view name;                // kept once by the scheduler
   RoutineWait wait = RoutineWait::None;
   double resumeAt = 0;
   uint64_t minFrame = 0;
@@ -51,9 +53,16 @@ class RoutineScheduler {
  private:
   void Resume(RoutineEntry& e);
   void Sweep();
+  static void Unlink(RoutineEntry& e);
+  std::string_view Intern(std::string_view name);
 
   const GameClock& clock_;
   std::vector<std::unique_ptr<RoutineEntry>> entries_;
+  // Finished entries wait here to be reused, and the sweep's list is kept: routines start and stop all
+  // through a battle, and neither should reach the heap once the battle is under way.
+  std::vector<std::unique_ptr<RoutineEntry>> spare_;
+  std::vector<std::unique_ptr<RoutineEntry>> dead_;
+  std::set<std::string, std::less<>> names_;  // every name a routine was started under: a handful
   RoutineId nextId_ = 1;
   bool dirty_ = false;
 };

@@ -16,7 +16,9 @@ struct NoticeScope {
 };
 }  // namespace
 
-World::World(uint64_t seed) : random_(seed), routines_(clock_), scenes_(*this) {}
+World::World(uint64_t seed) : random_(seed), routines_(clock_), scenes_(*this) {
+  TagId(kUntagged);
+}
 
 World::~World() {
   DestroyAll();
@@ -30,7 +32,7 @@ GameObject& World::NewObject(std::string name) {
   GameObject& go = *owned;
   handles_.Register(go, nextSeq_++);
   handles_.Register(go.transform_, nextSeq_++);
-  go.storeIndex_ = objects_.size();
+  go.storeIndex_ = static_cast<uint32_t>(objects_.size());
   objects_.push_back(std::move(owned));
   return go;
 }
@@ -104,36 +106,60 @@ void World::Reparent(Transform& t, Transform* parent, bool keepWorld) {
   RefreshActive(go);
 }
 
-void World::SetTag(GameObject& go, std::string tag) {
-  if (go.tag_ == tag) return;
-  if (go.tag_ != kUntagged) {
-    auto it = tags_.find(go.tag_);
-    if (it != tags_.end()) std::erase(it->second, &go);
+uint16_t World::TagId(std::string_view tag) {
+  if (auto it = tagIds_.find(tag); it != tagIds_.end()) return it->second;
+  if (tags_.size() > UINT16_MAX) {
+    log_.Error("too many tags; '" + std::string(tag) + "' is left Untagged");
+    return 0;
   }
-  go.tag_ = std::move(tag);
-  if (go.tag_ != kUntagged) {
-    auto& list = tags_[go.tag_];
-    auto at = std::lower_bound(list.begin(), list.end(), &go, [](const GameObject* a, const GameObject* b) {
-      return a->creationOrder() < b->creationOrder();
-    });
-    list.insert(at, &go);
+  const auto id = static_cast<uint16_t>(tags_.size());
+  tags_.push_back({std::string(tag), {}, 0});
+  tagIds_.emplace(std::string(tag), id);
+  return id;
+}
+
+void World::SetTag(GameObject& go, uint16_t tag) {
+  if (go.tag_ == tag) return;
+  auto bySeq = [](const TagMember& m, uint64_t seq) { return m.seq < seq; };
+  const uint64_t seq = go.creationOrder();
+  if (go.tag_ != 0) {
+    TagList& l = tags_[go.tag_];
+    auto it = std::lower_bound(l.members.begin(), l.members.end(), seq, bySeq);
+    if (it != l.members.end() && it->object == &go) {
+      it->object = nullptr;
+      if (++l.holes * 2 > l.members.size()) {
+        std::erase_if(l.members, [](const TagMember& m) { return m.object == nullptr; });
+        l.holes = 0;
+      }
+    }
+  }
+  go.tag_ = tag;
+  if (tag != 0) {
+    TagList& l = tags_[tag];
+    auto at = std::lower_bound(l.members.begin(), l.members.end(), seq, bySeq);
+    if (at != l.members.end() && at->seq == seq) {  // its own hole, from an earlier untagging
+      at->object = &go;
+      --l.holes;
+    } else {
+      l.members.insert(at, {seq, &go});
+    }
   }
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
-  auto it = tags_.find(std::string(tag));
-  if (it == tags_.end()) return nullptr;
-  for (GameObject* go : it->second)
-    if (go->activeInHierarchy_) return go;
+  auto it = tagIds_.find(tag);
+  if (it == tagIds_.end() || it->second == 0) return nullptr;
+  for (const TagMember& m : tags_[it->second].members)
+    if (m.object && m.object->activeInHierarchy_) return m.object;
   return nullptr;
 }
 
 std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  auto it = tags_.find(std::string(tag));
-  if (it == tags_.end()) return out;
-  for (GameObject* go : it->second)
-    if (go->activeInHierarchy_) out.push_back(go);
+  auto it = tagIds_.find(tag);
+  if (it == tagIds_.end() || it->second == 0) return out;
+  for (const TagMember& m : tags_[it->second].members)
+    if (m.object && m.object->activeInHierarchy_) out.push_back(m.object);
   return out;
 }
 
@@ -248,7 +274,7 @@ void World::SendCollisionEnter(GameObject& to, const Collision& contact) {
 
 GameObject& World::CloneTree(const GameObject& src, Transform* parent, CloneContext& ctx, bool root) {
   GameObject& dst = NewObject(root ? src.name_ + "(Clone)" : src.name_);
-  if (src.tag_ != kUntagged) SetTag(dst, src.tag_);
+  SetTag(dst, src.tag_);
   dst.layer_ = src.layer_;
   dst.activeSelf_ = src.activeSelf_;
   const Transform& st = src.transform_;
@@ -382,7 +408,7 @@ void World::DestroyNow(GameObject& go) {
       routines_.StopAll(*c);
       handles_.Unregister(*c);
     }
-    if (g->tag_ != kUntagged) SetTag(*g, kUntagged);
+    SetTag(*g, 0);
     handles_.Unregister(g->transform_);
     handles_.Unregister(*g);
   }
@@ -391,7 +417,7 @@ void World::DestroyNow(GameObject& go) {
     assert(objects_[idx].get() == g);
     if (idx + 1 != objects_.size()) {
       std::swap(objects_[idx], objects_.back());
-      objects_[idx]->storeIndex_ = idx;
+      objects_[idx]->storeIndex_ = static_cast<uint32_t>(idx);
     }
     objects_.pop_back();
   }

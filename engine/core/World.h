@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,7 +109,8 @@ class World {
                        Component* (*clone)(const Component&));
   void RefreshActive(GameObject& go);
   void RefreshComponent(Component& c);
-  void SetTag(GameObject& go, std::string tag);
+  uint16_t TagId(std::string_view tag);
+  void SetTag(GameObject& go, uint16_t tag);
   void Reparent(Transform& t, Transform* parent, bool keepWorld);
   GameObject& CloneTree(const GameObject& src, Transform* parent, CloneContext& ctx, bool root);
   void DestroyNow(GameObject& go);
@@ -126,7 +128,19 @@ class World {
   HandleTable handles_;
   uint64_t nextSeq_ = 1;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::unordered_map<std::string, std::vector<GameObject*>> tags_;
+  // Each tag's objects in creation order. A removed object leaves a hole (found by its creation order)
+  // that is packed away once holes are half the list, so tearing down a big battle stays linear.
+  struct TagMember {
+    uint64_t seq;
+    GameObject* object;  // null: a hole
+  };
+  struct TagList {
+    std::string name;
+    std::vector<TagMember> members;
+    size_t holes = 0;
+  };
+  std::vector<TagList> tags_;  // by tag number; 0 is "Untagged", never listed
+  std::map<std::string, uint16_t, std::less<>> tagIds_;
   NoticeList fixedList_{kFixedList}, updateList_{kUpdateList}, lateList_{kLateList};
   NoticeList pauseList_{kPauseList}, quitList_{kQuitList}, startList_{kStartList};
   RoutineScheduler routines_;

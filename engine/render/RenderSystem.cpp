@@ -174,15 +174,15 @@ void RenderSystem::BuildDrawList(const Camera& camera, DrawList& out) const {
 
   for (const MeshRenderer* m : meshes_.items()) {
     if (!OnLayer(*m, mask)) continue;
-    const Transform& t = m->transform();
-    const Vec3 scale = t.lossyScale();
+    const MeshRenderer::Placement at = m->placement();
+    const Vec3 scale = at.scale;
     if (scale.x == 0 || scale.y == 0 || scale.z == 0) continue;
-    const Vec3 pos = t.position();
+    const Vec3 pos = at.position;
     const float radius = glm::length(ShapeMesh::LocalExtents(m->shape) * glm::abs(scale));
     if (!frustum.Sees(pos, radius)) continue;
     const float depth = std::max(glm::dot(pos - camPos, camForward), nearPlane);
     const int detail = m->shape == Shape::Plane ? 0 : DetailFor(radius * pixelsPerUnitAtOne / depth);
-    const Quat q = t.rotation();
+    const Quat q = at.rotation;
     out.meshes[DrawList::MeshSlot(m->shape, detail)].instances.push_back(
         {pos, scale, Vec4(q.x, q.y, q.z, q.w), m->color});
   }

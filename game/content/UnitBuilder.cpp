@@ -139,14 +139,13 @@ GameObject& UnitBuilder::Build(engine::World& world, const RigDef& rig, const Un
     GameObject& on = b.parent.empty() ? *sk.model : sk.Bone(b.parent);
     sk.bones[b.name] = &Child(world, on, b.name, b.position);
   }
-  auto draw = [&](const PartDef& p, int i, const engine::Color& color) {
-    Visual(world, sk.Bone(p.bone), "Part " + std::to_string(i), p.shape, p.position, p.size, p.rotation,
-           color);
+  // The body's parts ride their bones directly: nothing finds, moves or hides one on its own.
+  auto draw = [&](const PartDef& p, const engine::Color& color) {
+    UnitLooks::PlaceShape(sk.Bone(p.bone), p.shape, p.position, p.size, p.rotation, color);
   };
-  int partIndex = 0;
   if (u.baseBody)
-    for (const PartDef& p : rig.parts) draw(p, partIndex++, u.tint);
-  for (const PartDef& p : u.parts) draw(p, partIndex++, p.color);
+    for (const PartDef& p : rig.parts) draw(p, u.tint);
+  for (const PartDef& p : u.parts) draw(p, p.color);
   if (auto it = sk.bones.find("Head"); it != sk.bones.end())
     pm.headCamera = Child(world, *it->second, "HeadCamera", {0, 0.3f, 0}).transform();
 
@@ -204,10 +203,10 @@ GameObject& UnitBuilder::Build(engine::World& world, const RigDef& rig, const Un
   if (u.ranged2) pm.weaponRanged2 = Ranged(world, holder(*u.ranged2), pm, *u.ranged2, "Ranged2");
   if (u.horse) {
     GameObject& horse = Child(world, go, "Horse", {0, u.horse->size.y * 0.5f, 0});
-    Visual(world, horse, "Body", engine::Shape::Box, {0, 0, 0}, u.horse->size, {0, 0, 0}, u.horse->color);
-    Visual(world, horse, "Head", engine::Shape::Box, {0, u.horse->size.y * 0.5f, u.horse->size.z * 0.55f},
-           {u.horse->size.x * 0.5f, u.horse->size.y * 0.6f, u.horse->size.z * 0.3f}, {-30, 0, 0},
-           u.horse->color);
+    UnitLooks::PlaceShape(horse, engine::Shape::Box, {0, 0, 0}, u.horse->size, {0, 0, 0}, u.horse->color);
+    UnitLooks::PlaceShape(horse, engine::Shape::Box, {0, u.horse->size.y * 0.5f, u.horse->size.z * 0.55f},
+                          {u.horse->size.x * 0.5f, u.horse->size.y * 0.6f, u.horse->size.z * 0.3f},
+                          {-30, 0, 0}, u.horse->color);
   }
   if (u.dragon) {
     GameObject& breath = Child(world, *sk.model, "Breath", u.dragon->breathPosition);

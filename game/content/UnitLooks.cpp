@@ -16,4 +16,9 @@ void UnitLooks::AddShape(engine::GameObject& on, const std::string& name, engine
   go.AddComponent<engine::MeshRenderer>(shape, color);
 }
 
+void UnitLooks::PlaceShape(engine::GameObject& on, engine::Shape shape, engine::Vec3 pos, engine::Vec3 size,
+                           engine::Vec3 rotation, const engine::Color& color) {
+  on.AddComponent<engine::MeshRenderer>(shape, color).SetLocalPlacement(pos, rotation, size);
+}
+
 }  // namespace game

@@ -218,6 +218,70 @@ TEST(Lookups, ByTagNameChildAndUpTheHierarchy) {
   EXPECT_EQ(w.Find("Hand"), nullptr);
 }
 
+// Tagging, untagging, re-tagging and destroying in a shuffled order, checked against a plain model: the
+// lists keep creation order throughout (the holes left by removals must never show or misplace anyone).
+TEST(Lookups, TagListsKeepCreationOrderThroughRetagsAndDestruction) {
+  World w;
+  const std::vector<std::string> tags = {"Untagged", "Player", "Shield"};
+  std::vector<GameObject*> objects;
+  std::vector<size_t> model;  // tag index of each object; npos once destroyed
+  for (int i = 0; i < 300; ++i) {
+    objects.push_back(&w.CreateObject("o" + std::to_string(i)));
+    model.push_back(0);
+  }
+  auto expect = [&](const char* when) {
+    for (size_t t = 1; t < tags.size(); ++t) {
+      std::vector<GameObject*> want;
+      for (size_t i = 0; i < objects.size(); ++i)
+        if (model[i] == t) want.push_back(objects[i]);
+      EXPECT_EQ(w.FindObjectsWithTag(tags[t]), want) << tags[t] << " " << when;
+      EXPECT_EQ(w.FindWithTag(tags[t]), want.empty() ? nullptr : want.front()) << tags[t] << " " << when;
+    }
+    EXPECT_EQ(w.FindWithTag("Untagged"), nullptr) << when;
+  };
+  uint32_t state = 7;
+  auto next = [&](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  for (int round = 0; round < 4; ++round) {
+    for (int k = 0; k < 400; ++k) {
+      const size_t i = next(static_cast<uint32_t>(objects.size()));
+      if (model[i] == std::string::npos) continue;
+      const size_t t = next(static_cast<uint32_t>(tags.size()));
+      objects[i]->SetTag(tags[t]);
+      model[i] = t;
+      EXPECT_EQ(objects[i]->tag(), tags[t]);
+      EXPECT_TRUE(objects[i]->CompareTag(tags[t]));
+      EXPECT_FALSE(objects[i]->CompareTag(tags[(t + 1) % tags.size()]));
+    }
+    expect("after re-tagging");
+    // Destroy most of the rest: removals far outnumber the survivors, so the lists are packed.
+    for (size_t i = 0; i < objects.size(); ++i)
+      if (model[i] != std::string::npos && next(4) != 0) {
+        w.Destroy(*objects[i]);
+        model[i] = std::string::npos;
+      }
+    w.FlushDestroyed();
+    for (size_t i = 0; i < objects.size(); ++i)
+      if (model[i] == std::string::npos) {  // its place taken by a new object, at the end of the order
+        objects[i] = nullptr;
+      }
+    std::vector<GameObject*> kept;
+    std::vector<size_t> keptModel;
+    for (size_t i = 0; i < objects.size(); ++i)
+      if (objects[i]) kept.push_back(objects[i]), keptModel.push_back(model[i]);
+    objects = kept;
+    model = keptModel;
+    expect("after destruction");
+    for (int i = 0; i < 200; ++i) {
+      objects.push_back(&w.CreateObject("n"));
+      model.push_back(0);
+      EXPECT_EQ(objects.back()->tag(), "Untagged");
+    }
+  }
+}
+
 TEST(Lookups, FindObjectsOfTypeSkipsInactiveUnlessAsked) {
   World w;
   w.CreateObject("a").AddComponent<Recorder>(nullptr, "a");

@@ -174,3 +174,78 @@ TEST(Routines, DestroyingTheOwnerEndsItsRoutines) {
   d.Step(3);
   EXPECT_EQ(w.routines().size(), 0u);
 }
+
+// Finished routines' records and frames are used again: nothing of a finished routine (its name, its
+// wait, its condition, its owner) may reach the one started after it.
+TEST(Routines, AReusedRecordCarriesNothingOver) {
+  World w;
+  auto& a = w.CreateObject("a").AddComponent<Runner>();
+  auto& b = w.CreateObject("b").AddComponent<Runner>();
+  HeadlessDriver d(w, 0.1f);
+  bool never = false;
+  const std::string longName = "AFarLongerNameThanFifteenCharacters";
+  for (int round = 0; round < 3; ++round) {
+    a.log.clear();
+    b.log.clear();
+    const uint64_t startFrame = w.time().frameCount();
+    a.StartRoutine(longName, a.Until(&never));
+    a.StartRoutine("Short", a.Frames("f", 1));
+    d.Step(2);  // "Short" has finished: its record is free
+    a.StopRoutine(longName);
+    d.Step(1);  // and now the long-named one's
+    EXPECT_FALSE(a.IsRoutineRunning(longName));
+    EXPECT_EQ(a.runningRoutines(), 0u);
+    // Started on another owner after both were freed: a 0.3 s wait, no condition, no name.
+    b.StartRoutine(b.Wait("w", 0.3f));
+    EXPECT_FALSE(b.IsRoutineRunning(longName));
+    EXPECT_FALSE(b.IsRoutineRunning("Short"));
+    a.StopAllRoutines();  // must not reach b's routine through a stale owner
+    d.Step(2);
+    EXPECT_EQ(b.log, (V{"w:begin"})) << round;
+    d.Step(2);
+    ASSERT_EQ(b.log.size(), 2u) << round;
+    EXPECT_EQ(b.runningRoutines(), 0u);
+    EXPECT_EQ(a.log, (V{"f:" + std::to_string(startFrame + 1)})) << round;
+  }
+}
+
+// One owner's running routines: stopping by name, by id and all leaves exactly the rest running.
+TEST(Routines, StoppingAmongSeveralOfOneOwner) {
+  struct Case {
+    const char* stop;  // a name, "#n" for the n-th started (by id), or "*" for all
+    V namedLeft;
+    bool unnamedLeft;
+  };
+  const Case cases[] = {
+      {"A", {"B", "C", "D"}, true},
+      {"B", {"A", "C", "D"}, true},
+      {"D", {"A", "B", "C"}, true},
+      {"#0", {"B", "C", "D"}, true},
+      {"#2", {"A", "B", "D"}, true},
+      {"#4", {"A", "B", "C", "D"}, false},
+      {"*", {}, false},
+  };
+  for (const Case& c : cases) {
+    World w;
+    auto& r = w.CreateObject("r").AddComponent<Runner>();
+    HeadlessDriver d(w, 0.1f);
+    bool never = false;
+    std::vector<RoutineId> ids;
+    for (const char* n : {"A", "B", "C", "D"}) ids.push_back(r.StartRoutine(n, r.Until(&never)));
+    ids.push_back(r.StartRoutine(r.Until(&never)));  // unnamed
+    const std::string stop = c.stop;
+    if (stop == "*")
+      r.StopAllRoutines();
+    else if (stop[0] == '#')
+      r.StopRoutine(ids[static_cast<size_t>(stop[1] - '0')]);
+    else
+      r.StopRoutine(stop);
+    V left;
+    for (const char* n : {"A", "B", "C", "D"})
+      if (r.IsRoutineRunning(n)) left.push_back(n);
+    EXPECT_EQ(left, c.namedLeft) << stop;
+    EXPECT_EQ(r.runningRoutines(), c.namedLeft.size() + (c.unnamedLeft ? 1 : 0)) << stop;
+    d.Step(1);
+    EXPECT_EQ(w.routines().size(), r.runningRoutines()) << stop;
+  }
+}

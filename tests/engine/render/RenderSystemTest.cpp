@@ -252,4 +252,63 @@ TEST_F(RenderSystemTest, BoundsCoverTheTurnedShape) {
   EXPECT_FALSE(b.Contains({2, 1.6f, 3}));
 }
 
+// A shape placed on its object draws, culls and bounds exactly as it did on a child object of its own
+// with that local placement (troops rely on it: their parts sit on the bones directly).
+TEST_F(RenderSystemTest, APlacedShapeDrawsExactlyAsOnAChildObject) {
+  struct Case {
+    Vec3 parentAt, parentTurn, parentScale, at, turn, size;
+  };
+  const Case cases[] = {
+      {{0, 0, 20}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+      {{1, -2, 15}, {0, 90, 0}, {2, 2, 2}, {0, 1, 1}, {0, 0, 0}, {0.5f, 1, 1}},
+      {{-3, 1, 30},
+       {20, -35, 10},
+       {1.3f, 0.7f, 1.1f},
+       {0.2f, -0.4f, 0.9f},
+       {-30, 15, 80},
+       {0.3f, 1.7f, 0.6f}},
+      {{0, 0, 12}, {0, 180, 0}, {0.5f, 0.5f, 0.5f}, {0, 0.6f, 0.3f}, {90, 0, 0}, {0.35f, 0.9f, 0.35f}},
+  };
+  for (const Case& c : cases) {
+    World w{5};
+    auto backend = std::make_unique<NullRenderBackend>(glm::ivec2(800, 600));
+    backend->SetRecording(true);
+    NullRenderBackend& rec = *backend;
+    w.GetSystem<RenderSystem>().SetBackend(std::move(backend));
+    w.CreateObject("Camera").AddComponent<Camera>();
+    auto bone = [&](const char* name) -> GameObject& {
+      auto& go = w.CreateObject(name);
+      go.transform().SetPosition(c.parentAt);
+      go.transform().SetEulerAngles(c.parentTurn);
+      go.transform().SetLocalScale(c.parentScale);
+      return go;
+    };
+    auto& withChild = bone("a");
+    auto& child = w.CreateObject("shape", &withChild.transform());
+    child.transform().SetLocalPosition(c.at);
+    child.transform().SetLocalEulerAngles(c.turn);
+    child.transform().SetLocalScale(c.size);
+    const MeshRenderer& onChild = child.AddComponent<MeshRenderer>(engine::Shape::Cylinder);
+    MeshRenderer& placed = bone("b").AddComponent<MeshRenderer>(engine::Shape::Cylinder);
+    placed.SetLocalPlacement(c.at, c.turn, c.size);
+
+    const MeshRenderer::Placement p = placed.placement();
+    EXPECT_EQ(p.position, child.transform().position());
+    EXPECT_EQ(p.rotation, child.transform().rotation());
+    EXPECT_EQ(p.scale, child.transform().lossyScale());
+    EXPECT_EQ(placed.bounds().min, onChild.bounds().min);
+    EXPECT_EQ(placed.bounds().max, onChild.bounds().max);
+
+    w.Frame(1.0f / 60);
+    ASSERT_FALSE(rec.views().empty());
+    std::vector<MeshInstance> drawn;
+    for (const auto& slot : rec.views().front().meshes)
+      drawn.insert(drawn.end(), slot.instances.begin(), slot.instances.end());
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].position, drawn[1].position);
+    EXPECT_EQ(drawn[0].rotation, drawn[1].rotation);
+    EXPECT_EQ(drawn[0].scale, drawn[1].scale);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/World.h"
 #include "game/scenes/AllocationCount.h"
 #include "game/scenes/GameContent.h"
 #include "game/scenes/ScaleBattle.h"
@@ -54,6 +55,40 @@ TEST(ScaleBattle, MarchingArmiesAllocateNothingPerStep) {
     ASSERT_TRUE(RunScale(Content(), run, r, error)) << error;
     EXPECT_EQ(r.allocsPerStep, 0.0) << mix;
   }
+}
+
+// What fighting troops do with routines all battle long: a sound's release, a shot's timed stop, a slow
+// turn under a long name, a child routine, a condition. Once each kind has run, none of it allocates.
+class Busy : public engine::Component {
+ public:
+  engine::Routine Release(float s) { co_await engine::WaitForSeconds{s}; }
+  engine::Routine Child() { co_await engine::NextFrame{}; }
+  engine::Routine WithChild() {
+    co_await Child();
+    co_await engine::EndOfFrame{};
+  }
+  engine::Routine Until(int target) {
+    co_await engine::WaitUntil{[this, target] { return frames >= target; }};
+  }
+  void Update() override {
+    ++frames;
+    StartRoutine(Release(0.05f));
+    StartRoutine("SlowTurnOfTheMountedUnit", Release(0.1f));  // restarts the running one
+    StartRoutine(WithChild());
+    StartRoutine(Until(frames + 2));
+    if (frames % 7 == 0) StopAllRoutines();
+  }
+  int frames = 0;
+};
+
+TEST(ScaleBattle, RoutinesStartedEveryStepAllocateNothingOnceUnderWay) {
+  engine::World w;
+  for (int i = 0; i < 20; ++i) w.CreateObject("busy").AddComponent<Busy>();
+  for (int i = 0; i < 30; ++i) w.Frame(0.02f);
+  const uint64_t before = AllocationCount();
+  for (int i = 0; i < 60; ++i) w.Frame(0.02f);
+  EXPECT_EQ(AllocationCount() - before, 0u);
+  EXPECT_GT(w.routines().size(), 0u);
 }
 
 TEST(ScaleBattle, AnUnknownMixIsRefused) {
