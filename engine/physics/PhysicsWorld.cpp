@@ -263,11 +263,9 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot) {
   ProxyCold& k = cold_[slot];
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = k.transform;
-  if (t->version() == k.transformVersion) return;
-  // Reading a collider's own transform would bring its whole chain of bones up to date, and the
-  // body's next write would then have to mark that chain again: placing it from the body down
-  // reads the same values and leaves the transforms as they were (and so their versions, to tell
-  // the next step).
+  // Asking a collider's own transform whether it moved walks its whole chain of bones up to the
+  // root and brings every one up to date: that walk costs more than placing it from the body down,
+  // which reads only the local values of the chain and gives the same placement.
   if (t == body.transform || rehome_ ||
       !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
                      body.transform->lossyScale()))
@@ -280,7 +278,9 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
   Proxy& p = proxies_[slot];
   const Body& body = bodies_[p.item.body];
   const Transform* t = k.transform;
-  if (t->parent() != k.parent) return false;  // re-parented: looked up again the long way
+  // Only called in a step where nothing changed parent, and the last such step brought every
+  // collider's parent up to date: the collider's own transform need not be read.
+  assert(!rehome_ && t->parent() == k.parent);
   // From the collider up to its body, then down again placing each level as the transform does.
   if (k.chainGen != chainGen_ || k.chainTop != body.transform) {
     constexpr int kMaxDepth = 16;
@@ -425,14 +425,17 @@ void PhysicsWorld::SyncProxies() {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
       if (relayer) lines(ahead.object, 2);
-      lines(ahead.transform, 4);
-      if (!(ahead.chainGen == chainGen_ && ahead.chainTop) && ahead.parent) lines(ahead.parent, 4);
+      // A kept chain reads only the local values of its transforms, asked for below.
+      if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
+        lines(ahead.transform, 4);
+        if (ahead.parent) lines(ahead.parent, 4);
+      }
     }
     // A kept chain is asked for nearer: it is many lines a collider.
     if (i + kChainAhead < n) {
       const ProxyCold& ahead = cold_[i + kChainAhead];
       if (ahead.chainGen == chainGen_ && ahead.chainTop) {
-        for (uint32_t d = 1; d < ahead.chainDepth; ++d) {
+        for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
           const Transform* x = chainPool_[ahead.chainAt + d];
           __builtin_prefetch(&x->localPosition());
           __builtin_prefetch(&x->localScale());
