@@ -44,6 +44,15 @@ bool HasKey(const std::vector<uint64_t>& table, uint64_t key) {
   }
 }
 
+// Starts loading the lines of a transform that reading or writing its placement touches: from
+// its local values to its cached world placement, not the object header in front of them.
+void PrefetchPlacement(const Transform* t) {
+  const char* at = reinterpret_cast<const char*>(&t->localPosition());
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 120);
+}
+
 // Lists that follow the size of the battle keep room beyond their largest size so far, and at
 // least `least`: a step that finds a few more pairs than any before must not go to the heap.
 template <class T>
@@ -375,7 +384,7 @@ void PhysicsWorld::ApplyMoves() {
   rehome_ = world_.hierarchyChanges() != seenHierarchyChanges_;
   seenHierarchyChanges_ = world_.hierarchyChanges();
   for (size_t k = 0; k < moved_.size(); ++k) {
-    if (k + 8 < moved_.size()) __builtin_prefetch(bodies_[moved_[k + 8]].transform);
+    if (k + 8 < moved_.size()) PrefetchPlacement(bodies_[moved_[k + 8]].transform);
     Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
     b.moveRequested = false;
@@ -427,8 +436,8 @@ void PhysicsWorld::SyncProxies() {
       if (relayer) lines(ahead.object, 2);
       // A kept chain reads only the local values of its transforms, asked for below.
       if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
-        lines(ahead.transform, 4);
-        if (ahead.parent) lines(ahead.parent, 4);
+        PrefetchPlacement(ahead.transform);
+        if (ahead.parent) PrefetchPlacement(ahead.parent);
       }
     }
     // A kept chain is asked for nearer: it is many lines a collider.
@@ -620,7 +629,7 @@ void PhysicsWorld::MatchPairs() {
 void PhysicsWorld::WriteBack() {
   // Held bodies: the request and the push in one write.
   for (size_t k = 0; k < held_.size(); ++k) {
-    if (k + 8 < held_.size()) __builtin_prefetch(bodies_[held_[k + 8]].transform);
+    if (k + 8 < held_.size()) PrefetchPlacement(bodies_[held_[k + 8]].transform);
     Body& b = bodies_[held_[k]];
     if (!b.held) continue;  // written out during the step
     b.held = false;
@@ -642,7 +651,7 @@ void PhysicsWorld::WriteBack() {
   held_.clear();
   // The rest were written at the start of the step; the push goes on top.
   for (size_t k = 0; k < pushedBodies_.size(); ++k) {
-    if (k + 8 < pushedBodies_.size()) __builtin_prefetch(bodies_[pushedBodies_[k + 8]].transform);
+    if (k + 8 < pushedBodies_.size()) PrefetchPlacement(bodies_[pushedBodies_[k + 8]].transform);
     Body& b = bodies_[pushedBodies_[k]];
     Push& push = pushes_[pushedBodies_[k]];
     if (!push.pushed) continue;  // a held one, done above
