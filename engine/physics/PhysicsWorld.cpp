@@ -651,6 +651,12 @@ void PhysicsWorld::WriteBack() {
   held_.clear();
   // The rest were written at the start of the step; the push goes on top.
   for (size_t k = 0; k < pushedBodies_.size(); ++k) {
+    // Bodies come in the order the pair loop first pushed them, all over their array: their
+    // entries are asked for before their transforms are.
+    if (k + 16 < pushedBodies_.size()) {
+      __builtin_prefetch(&bodies_[pushedBodies_[k + 16]]);
+      __builtin_prefetch(&pushes_[pushedBodies_[k + 16]]);
+    }
     if (k + 8 < pushedBodies_.size()) PrefetchPlacement(bodies_[pushedBodies_[k + 8]].transform);
     Body& b = bodies_[pushedBodies_[k]];
     Push& push = pushes_[pushedBodies_[k]];
