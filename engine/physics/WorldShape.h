@@ -17,8 +17,28 @@ struct WorldShape {
   float radius = 0;           // swept only
   uint32_t box = 0;
 
+  // Inline: every collider's is worked out every step, right after it is placed.
   Bounds ComputeBounds() const;
 };
+
+inline Bounds WorldShape::ComputeBounds() const {
+  if (box) {
+    // The box's axes are the rotation applied to the unit axes, written out without the terms
+    // that multiply by 0 or 1: the same values the full rotation gives (up to the sign of a zero,
+    // which the absolute value drops), for a third of the work.
+    const float w = rotation.w, x = rotation.x, y = rotation.y, z = rotation.z;
+    const Vec3 axis[3] = {
+        {1.0f + (-(y * y) - z * z) * 2.0f, (z * w + x * y) * 2.0f, (x * z - y * w) * 2.0f},
+        {(x * y - z * w) * 2.0f, 1.0f + (-(z * z) - x * x) * 2.0f, (x * w + y * z) * 2.0f},
+        {(y * w + x * z) * 2.0f, (y * z - x * w) * 2.0f, 1.0f + (-(x * x) - y * y) * 2.0f},
+    };
+    Vec3 e{0, 0, 0};
+    for (int j = 0; j < 3; ++j) e += glm::abs(axis[j]) * b[j];
+    return {a - e, a + e};
+  }
+  const Vec3 r{radius, radius, radius};
+  return {glm::min(a, b) - r, glm::max(a, b) + r};
+}
 
 // A collider's shape in its object's local space, as the physics world keeps a copy of it.
 struct ShapeDef {
