@@ -44,6 +44,15 @@ bool HasKey(const std::vector<uint64_t>& table, uint64_t key) {
   }
 }
 
+// Starts loading the lines of a transform that reading or writing its placement touches: from
+// its local values to its cached world placement, not the object header in front of them.
+void PrefetchPlacement(const Transform* t) {
+  const char* at = reinterpret_cast<const char*>(&t->localPosition());
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 120);
+}
+
 // Lists that follow the size of the battle keep room beyond their largest size so far, and at
 // least `least`: a step that finds a few more pairs than any before must not go to the heap.
 template <class T>
@@ -263,11 +272,9 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot) {
   ProxyCold& k = cold_[slot];
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = k.transform;
-  if (t->version() == k.transformVersion) return;
-  // Reading a collider's own transform would bring its whole chain of bones up to date, and the
-  // body's next write would then have to mark that chain again: placing it from the body down
-  // reads the same values and leaves the transforms as they were (and so their versions, to tell
-  // the next step).
+  // Asking a collider's own transform whether it moved walks its whole chain of bones up to the
+  // root and brings every one up to date: that walk costs more than placing it from the body down,
+  // which reads only the local values of the chain and gives the same placement.
   if (t == body.transform || rehome_ ||
       !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
                      body.transform->lossyScale()))
@@ -280,7 +287,9 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
   Proxy& p = proxies_[slot];
   const Body& body = bodies_[p.item.body];
   const Transform* t = k.transform;
-  if (t->parent() != k.parent) return false;  // re-parented: looked up again the long way
+  // Only called in a step where nothing changed parent, and the last such step brought every
+  // collider's parent up to date: the collider's own transform need not be read.
+  assert(!rehome_ && t->parent() == k.parent);
   // From the collider up to its body, then down again placing each level as the transform does.
   if (k.chainGen != chainGen_ || k.chainTop != body.transform) {
     constexpr int kMaxDepth = 16;
@@ -375,7 +384,7 @@ void PhysicsWorld::ApplyMoves() {
   rehome_ = world_.hierarchyChanges() != seenHierarchyChanges_;
   seenHierarchyChanges_ = world_.hierarchyChanges();
   for (size_t k = 0; k < moved_.size(); ++k) {
-    if (k + 8 < moved_.size()) __builtin_prefetch(bodies_[moved_[k + 8]].transform);
+    if (k + 8 < moved_.size()) PrefetchPlacement(bodies_[moved_[k + 8]].transform);
     Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
     b.moveRequested = false;
@@ -425,14 +434,17 @@ void PhysicsWorld::SyncProxies() {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
       if (relayer) lines(ahead.object, 2);
-      lines(ahead.transform, 4);
-      if (!(ahead.chainGen == chainGen_ && ahead.chainTop) && ahead.parent) lines(ahead.parent, 4);
+      // A kept chain reads only the local values of its transforms, asked for below.
+      if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
+        PrefetchPlacement(ahead.transform);
+        if (ahead.parent) PrefetchPlacement(ahead.parent);
+      }
     }
     // A kept chain is asked for nearer: it is many lines a collider.
     if (i + kChainAhead < n) {
       const ProxyCold& ahead = cold_[i + kChainAhead];
       if (ahead.chainGen == chainGen_ && ahead.chainTop) {
-        for (uint32_t d = 1; d < ahead.chainDepth; ++d) {
+        for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
           const Transform* x = chainPool_[ahead.chainAt + d];
           __builtin_prefetch(&x->localPosition());
           __builtin_prefetch(&x->localScale());
@@ -617,7 +629,7 @@ void PhysicsWorld::MatchPairs() {
 void PhysicsWorld::WriteBack() {
   // Held bodies: the request and the push in one write.
   for (size_t k = 0; k < held_.size(); ++k) {
-    if (k + 8 < held_.size()) __builtin_prefetch(bodies_[held_[k + 8]].transform);
+    if (k + 8 < held_.size()) PrefetchPlacement(bodies_[held_[k + 8]].transform);
     Body& b = bodies_[held_[k]];
     if (!b.held) continue;  // written out during the step
     b.held = false;
@@ -639,7 +651,13 @@ void PhysicsWorld::WriteBack() {
   held_.clear();
   // The rest were written at the start of the step; the push goes on top.
   for (size_t k = 0; k < pushedBodies_.size(); ++k) {
-    if (k + 8 < pushedBodies_.size()) __builtin_prefetch(bodies_[pushedBodies_[k + 8]].transform);
+    // Bodies come in the order the pair loop first pushed them, all over their array: their
+    // entries are asked for before their transforms are.
+    if (k + 16 < pushedBodies_.size()) {
+      __builtin_prefetch(&bodies_[pushedBodies_[k + 16]]);
+      __builtin_prefetch(&pushes_[pushedBodies_[k + 16]]);
+    }
+    if (k + 8 < pushedBodies_.size()) PrefetchPlacement(bodies_[pushedBodies_[k + 8]].transform);
     Body& b = bodies_[pushedBodies_[k]];
     Push& push = pushes_[pushedBodies_[k]];
     if (!push.pushed) continue;  // a held one, done above

@@ -85,8 +85,9 @@ class PhysicsWorld final : public WorldSystem {
 
   enum : uint8_t { kTrigger = 1, kDynamic = 2, kOversize = 4 };
 
-  // What the step touches of every collider, kept together.
-  struct Proxy {
+  // What the step touches of every collider, kept together. Aligned so that none of them spans
+  // three cache lines: the grid reads them in cell order, all over the array.
+  struct alignas(32) Proxy {
     physics_detail::GridItem item;
   };
   struct ProxyCold {
@@ -102,7 +103,8 @@ class PhysicsWorld final : public WorldSystem {
     const Transform* chainTop = nullptr;
     uint32_t chainGen = 0, chainAt = 0, chainDepth = 0;
   };
-  struct Body {
+  // Aligned for the same reason: looked up by slot in the order pairs are found.
+  struct alignas(32) Body {
     Rigidbody* rb = nullptr;
     Transform* transform = nullptr;
     bool kinematic = false;

@@ -75,45 +75,6 @@ float SegmentBoxSqr(const Vec3& p, const Vec3& d, const Vec3& h, float& bestT) {
   return best;
 }
 
-bool Vertical(const WorldShape& s) {
-  return s.a.x == s.b.x && s.a.z == s.b.z;
-}
-
-bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
-  Vec3 p, q;
-  if (Vertical(s) && Vertical(t)) {
-    // Two upright bodies, the common case: closest at a shared height, or end to end.
-    const float sLo = std::min(s.a.y, s.b.y), sHi = std::max(s.a.y, s.b.y);
-    const float tLo = std::min(t.a.y, t.b.y), tHi = std::max(t.a.y, t.b.y);
-    float ys, yt;
-    if (tLo > sHi) {
-      ys = sHi, yt = tLo;
-    } else if (sLo > tHi) {
-      ys = sLo, yt = tHi;
-    } else {
-      ys = yt = 0.5f * (std::max(sLo, tLo) + std::min(sHi, tHi));
-    }
-    p = {s.a.x, ys, s.a.z};
-    q = {t.a.x, yt, t.a.z};
-  } else {
-    float u, v;
-    ClosestSegmentSegment(s.a, s.b, t.a, t.b, u, v);
-    p = s.a + (s.b - s.a) * u;
-    q = t.a + (t.b - t.a) * v;
-  }
-  const Vec3 d = q - p;
-  const float r = s.radius + t.radius;
-  const float d2 = glm::dot(d, d);
-  if (d2 > r * r) return false;
-  if (c) {
-    const float dist = std::sqrt(d2);
-    c->normal = dist > 1e-6f ? d / dist : Vec3(1, 0, 0);
-    c->depth = r - dist;
-    c->point = p + c->normal * (s.radius - 0.5f * c->depth);
-  }
-  return true;
-}
-
 // Swept shape s against box b; the contact normal points from s toward b.
 bool SweptBox(const WorldShape& s, const Box& b, Contact* c) {
   const Vec3 p = ToLocal(b, s.a);
@@ -199,25 +160,6 @@ bool RaySphere(const Vec3& o, const Vec3& d, const Vec3& center, float r, float&
 }
 }  // namespace
 
-Bounds WorldShape::ComputeBounds() const {
-  if (box) {
-    // The box's axes are the rotation applied to the unit axes, written out without the terms
-    // that multiply by 0 or 1: the same values the full rotation gives (up to the sign of a zero,
-    // which the absolute value drops), for a third of the work.
-    const float w = rotation.w, x = rotation.x, y = rotation.y, z = rotation.z;
-    const Vec3 axis[3] = {
-        {1.0f + (-(y * y) - z * z) * 2.0f, (z * w + x * y) * 2.0f, (x * z - y * w) * 2.0f},
-        {(x * y - z * w) * 2.0f, 1.0f + (-(z * z) - x * x) * 2.0f, (x * w + y * z) * 2.0f},
-        {(y * w + x * z) * 2.0f, (y * z - x * w) * 2.0f, 1.0f + (-(x * x) - y * y) * 2.0f},
-    };
-    Vec3 e{0, 0, 0};
-    for (int j = 0; j < 3; ++j) e += glm::abs(axis[j]) * b[j];
-    return {a - e, a + e};
-  }
-  const Vec3 r{radius, radius, radius};
-  return {glm::min(a, b) - r, glm::max(a, b) + r};
-}
-
 void ClosestSegmentSegment(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2, float& s,
                            float& t) {
   const Vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
@@ -250,33 +192,8 @@ void ClosestSegmentSegment(const Vec3& p1, const Vec3& q1, const Vec3& p2, const
   }
 }
 
-namespace {
-// An upright body against a box turned only about the vertical (a weapon carried by a unit): the
-// distance splits into the ground-plane part and the height part.
-bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box) {
-  const Vec3 right = box.rotation * kRight, forward = box.rotation * kForward;
-  const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
-  const float gx = std::max(0.0f, std::fabs(dx * right.x + dz * right.z) - box.b.x);
-  const float gz = std::max(0.0f, std::fabs(dx * forward.x + dz * forward.z) - box.b.z);
-  const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
-  const float gy = std::max({0.0f, box.a.y - box.b.y - hi, lo - box.a.y - box.b.y});
-  return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;
-}
-
-bool UprightBox(const WorldShape& box) {
-  return box.rotation.x == 0 && box.rotation.z == 0;
-}
-
-}  // namespace
-
-bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
-  if (!s.box && !t.box) return SweptSwept(s, t, c);
+bool OverlapOther(const WorldShape& s, const WorldShape& t, Contact* c) {
   if (s.box && t.box) return BoxBox(Box(s), Box(t), c);
-  if (!c) {
-    const WorldShape& swept = s.box ? t : s;
-    const WorldShape& box = s.box ? s : t;
-    if (Vertical(swept) && UprightBox(box)) return UprightTouchesUprightBox(swept, box);
-  }
   if (!s.box) return SweptBox(s, Box(t), c);
   const bool hit = SweptBox(t, Box(s), c);
   if (hit && c) c->normal = -c->normal;

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to engine/physics: collider shapes placed in the world, and the exact tests between them.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/Bounds.h"
@@ -17,8 +18,28 @@ struct WorldShape {
   float radius = 0;           // swept only
   uint32_t box = 0;
 
+  // Inline: every collider's is worked out every step, right after it is placed.
   Bounds ComputeBounds() const;
 };
+
+inline Bounds WorldShape::ComputeBounds() const {
+  if (box) {
+    // The box's axes are the rotation applied to the unit axes, written out without the terms
+    // that multiply by 0 or 1: the same values the full rotation gives (up to the sign of a zero,
+    // which the absolute value drops), for a third of the work.
+    const float w = rotation.w, x = rotation.x, y = rotation.y, z = rotation.z;
+    const Vec3 axis[3] = {
+        {1.0f + (-(y * y) - z * z) * 2.0f, (z * w + x * y) * 2.0f, (x * z - y * w) * 2.0f},
+        {(x * y - z * w) * 2.0f, 1.0f + (-(z * z) - x * x) * 2.0f, (x * w + y * z) * 2.0f},
+        {(y * w + x * z) * 2.0f, (y * z - x * w) * 2.0f, 1.0f + (-(x * x) - y * y) * 2.0f},
+    };
+    Vec3 e{0, 0, 0};
+    for (int j = 0; j < 3; ++j) e += glm::abs(axis[j]) * b[j];
+    return {a - e, a + e};
+  }
+  const Vec3 r{radius, radius, radius};
+  return {glm::min(a, b) - r, glm::max(a, b) + r};
+}
 
 // A collider's shape in its object's local space, as the physics world keeps a copy of it.
 struct ShapeDef {
@@ -64,17 +85,85 @@ struct Contact {
   float depth = 0;
 };
 
-// True when the shapes touch or overlap (touching counts). Fills `c` when given.
-bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c);
+// Closest points of segments p1q1 and p2q2 (parameters s, t in [0, 1]).
+void ClosestSegmentSegment(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2, float& s,
+                           float& t);
+// The cases Overlap does not work out inline.
+bool OverlapOther(const WorldShape& s, const WorldShape& t, Contact* c);
+
+inline bool Vertical(const WorldShape& s) {
+  return s.a.x == s.b.x && s.a.z == s.b.z;
+}
+
+inline bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
+  Vec3 p, q;
+  if (Vertical(s) && Vertical(t)) {
+    // Two upright bodies, the common case: closest at a shared height, or end to end.
+    const float sLo = std::min(s.a.y, s.b.y), sHi = std::max(s.a.y, s.b.y);
+    const float tLo = std::min(t.a.y, t.b.y), tHi = std::max(t.a.y, t.b.y);
+    float ys, yt;
+    if (tLo > sHi) {
+      ys = sHi, yt = tLo;
+    } else if (sLo > tHi) {
+      ys = sLo, yt = tHi;
+    } else {
+      ys = yt = 0.5f * (std::max(sLo, tLo) + std::min(sHi, tHi));
+    }
+    p = {s.a.x, ys, s.a.z};
+    q = {t.a.x, yt, t.a.z};
+  } else {
+    float u, v;
+    ClosestSegmentSegment(s.a, s.b, t.a, t.b, u, v);
+    p = s.a + (s.b - s.a) * u;
+    q = t.a + (t.b - t.a) * v;
+  }
+  const Vec3 d = q - p;
+  const float r = s.radius + t.radius;
+  const float d2 = glm::dot(d, d);
+  if (d2 > r * r) return false;
+  if (c) {
+    const float dist = std::sqrt(d2);
+    c->normal = dist > 1e-6f ? d / dist : Vec3(1, 0, 0);
+    c->depth = r - dist;
+    c->point = p + c->normal * (s.radius - 0.5f * c->depth);
+  }
+  return true;
+}
+
+// An upright body against a box turned only about the vertical (a weapon carried by a unit): the
+// distance splits into the ground-plane part and the height part.
+inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box) {
+  const Vec3 right = box.rotation * kRight, forward = box.rotation * kForward;
+  const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
+  const float gx = std::max(0.0f, std::fabs(dx * right.x + dz * right.z) - box.b.x);
+  const float gz = std::max(0.0f, std::fabs(dx * forward.x + dz * forward.z) - box.b.z);
+  const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
+  const float gy = std::max({0.0f, box.a.y - box.b.y - hi, lo - box.a.y - box.b.y});
+  return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;
+}
+
+inline bool UprightBox(const WorldShape& box) {
+  return box.rotation.x == 0 && box.rotation.z == 0;
+}
+
+// True when the shapes touch or overlap (touching counts). Fills `c` when given. The cases an
+// army meets most (two upright bodies; a body and a carried weapon, no contact wanted) are inline:
+// the pair loop runs them for every pair whose bounds touch.
+inline bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
+  if (!s.box && !t.box) return SweptSwept(s, t, c);
+  if (!c && !s.box != !t.box) {
+    const WorldShape& swept = s.box ? t : s;
+    const WorldShape& box = s.box ? s : t;
+    if (Vertical(swept) && UprightBox(box)) return UprightTouchesUprightBox(swept, box);
+  }
+  return OverlapOther(s, t, c);
+}
+
 // True when the shape reaches within `radius` of `p`.
 bool OverlapsSphere(const WorldShape& s, const Vec3& p, float radius);
 // Nearest entry of a ray (unit direction) into the shape within [0, maxDistance]. A ray starting
 // inside the shape does not hit it.
 bool Raycast(const WorldShape& s, const Vec3& origin, const Vec3& dir, float maxDistance, float& t,
              Vec3& normal);
-
-// Closest points of segments p1q1 and p2q2 (parameters s, t in [0, 1]).
-void ClosestSegmentSegment(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2, float& s,
-                           float& t);
 
 }  // namespace engine::physics_detail
