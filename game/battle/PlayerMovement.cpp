@@ -1,5 +1,6 @@
 #include "game/battle/PlayerMovement.h"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/animation/Animator.h"
@@ -128,6 +129,34 @@ void PlayerMovement::OnDisable() {
 // ---------------------------------------------------------------- decisions
 
 void PlayerMovement::Update() {
+  Decide();
+  if (gameController)
+    gameController->decideAhead.Visit(gameClock ? gameClock->frameCount() : 0, AheadLines());
+}
+
+WalkAhead::Lines PlayerMovement::AheadLines() const {
+  // Bytes of a placement that a read or a write of it touches, from the local position on.
+  constexpr size_t kPlacement = 120;
+  auto bytes = [](const void* from, const void* to) {
+    return static_cast<size_t>(static_cast<const char*>(to) - static_cast<const char*>(from));
+  };
+  WalkAhead::Lines l;
+  l.Add(this);
+  l.Add(&thisTR, bytes(&thisTR, &dist + 1));
+  if (isDead) return l;  // a fallen unit's steps stop at its flags
+  if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
+  l.Add(thisRB, sizeof(engine::Rigidbody));
+  if (targetEnemy) {
+    l.Add(targetEnemy, sizeof(BotInfo));
+    if (const PlayerMovement* t = targetEnemy->playerMovement.get()) {
+      l.Add(&t->thisTR, bytes(&t->thisTR, &t->walkBackDistance + 1));
+      if (t->thisTR) l.Add(&t->thisTR->localPosition(), kPlacement);
+    }
+  }
+  return l;
+}
+
+void PlayerMovement::Decide() {
   if (die) {
     die = false;
     Die();
@@ -231,6 +260,14 @@ bool PlayerMovement::IsOutOfBounds() const {
 // ---------------------------------------------------------------- physics steps
 
 void PlayerMovement::FixedUpdate() {
+  Step();
+  if (gameController) {
+    const double t = (gameClock ? *gameClock : world().time()).timePrecise();
+    gameController->moveAhead.Visit(std::bit_cast<uint64_t>(t), AheadLines());
+  }
+}
+
+void PlayerMovement::Step() {
   if (isDead || !thisRB) return;
   if (!gameController || !gameController->canPlay) {
     if (currentMovementState != MovementState::START_FLYING) KeepUpright(true);

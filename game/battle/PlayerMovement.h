@@ -8,6 +8,7 @@
 #include "game/battle/BattleTypes.h"
 #include "game/battle/SpecialBotPart.h"
 #include "game/battle/SpecialBots.h"
+#include "game/battle/WalkAhead.h"
 
 namespace engine {
 class AudioSource;
@@ -196,6 +197,10 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   static constexpr const char* kSlowTurn = "SpecialRotateSpeed";
 
  private:
+  void Decide();
+  void Step();
+  // The lines this unit's decision and physics step read, its target's included.
+  WalkAhead::Lines AheadLines() const;
   void FindNextMove();
   void HandleTargetDistance();
   void MoveStep();
