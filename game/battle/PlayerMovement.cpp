@@ -137,22 +137,15 @@ void PlayerMovement::Update() {
 WalkAhead::Lines PlayerMovement::AheadLines() const {
   // Bytes of a placement that a read or a write of it touches, from the local position on.
   constexpr size_t kPlacement = 120;
-  auto bytes = [](const void* from, const void* to) {
-    return static_cast<size_t>(static_cast<const char*>(to) - static_cast<const char*>(from));
-  };
   WalkAhead::Lines l;
   l.Add(this);
-  l.Add(&thisTR, bytes(&thisTR, &dist + 1));
+  l.Add(&thisTR, static_cast<size_t>(reinterpret_cast<const char*>(&dist + 1) -
+                                     reinterpret_cast<const char*>(&thisTR)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
   l.Add(thisRB, sizeof(engine::Rigidbody));
-  if (targetEnemy) {
-    l.Add(targetEnemy, sizeof(BotInfo));
-    if (const PlayerMovement* t = targetEnemy->playerMovement.get()) {
-      l.Add(&t->thisTR, bytes(&t->thisTR, &t->walkBackDistance + 1));
-      if (t->thisTR) l.Add(&t->thisTR->localPosition(), kPlacement);
-    }
-  }
+  // The target's lines are left out: many units share a target, which is mostly in the cache
+  // already, and asking for them as well measured slower.
   return l;
 }
 

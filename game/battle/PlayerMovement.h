@@ -199,7 +199,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
  private:
   void Decide();
   void Step();
-  // The lines this unit's decision and physics step read, its target's included.
+  // The lines this unit's decision and physics step read of its own.
   WalkAhead::Lines AheadLines() const;
   void FindNextMove();
   void HandleTargetDistance();

@@ -80,8 +80,8 @@ TEST(WalkAhead, AWalkBecomesTheRecordTheNextOneReadsAhead) {
 }
 
 // Every unit hands over its lines once per decision and once per physics step, and what it hands
-// over covers its own behaviour and placement and its target's.
-TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsTargetsLines) {
+// over covers its behaviour's per-step fields, its placement and its body.
+TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsOwnLines) {
   test::BattleFixture f;
   std::vector<PlayerMovement*> units;
   for (int i = 0; i < 3; ++i) {
@@ -101,16 +101,14 @@ TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsTargetsLines) {
   };
   for (const std::vector<Lines>* walk : {&f.gc->decideAhead.current(), &f.gc->moveAhead.current()}) {
     for (const PlayerMovement* pm : units) {
-      ASSERT_NE(pm->targetEnemy, nullptr);
-      const PlayerMovement* target = pm->targetEnemy->playerMovement.get();
       bool found = false;
       for (const Lines& l : *walk) {
         if (!covers(l, pm) || !covers(l, &pm->thisTR)) continue;
         found = true;
         EXPECT_TRUE(covers(l, &pm->dist));
         EXPECT_TRUE(covers(l, &pm->thisTR->localPosition()));
-        EXPECT_TRUE(covers(l, &target->thisTR->localPosition()));
-        EXPECT_TRUE(covers(l, &target->walkBackDistance));
+        EXPECT_TRUE(covers(l, &pm->thisTR->position()));
+        EXPECT_TRUE(covers(l, pm->thisRB));
       }
       EXPECT_TRUE(found) << pm->gameObject().name();
     }
