@@ -462,7 +462,7 @@ void PlayerMovement::OnCollisionEnter(const engine::Collision& contact) {
   if (!IsMounted() || isDead || !gameController || !contact.gameObject) return;
   engine::GameObject& other = *contact.gameObject;
   if (!other.CompareTag(tags::kPlayer)) return;
-  BotInfo* info = gameController->bots->Find(other.name());
+  BotInfo* info = gameController->bots->FindObject(other);
   PlayerMovement* pm = info ? info->playerMovement.get() : nullptr;
   collisionPlayerMovement = pm;
   if (!pm || pm->isPlayer == isPlayer || pm->isDead) return;
