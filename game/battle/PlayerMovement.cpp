@@ -131,10 +131,10 @@ void PlayerMovement::OnDisable() {
 void PlayerMovement::Update() {
   Decide();
   if (gameController)
-    gameController->decideAhead.Visit(gameClock ? gameClock->frameCount() : 0, AheadLines());
+    gameController->decideAhead.Visit(gameClock ? gameClock->frameCount() : 0, AheadLines(false));
 }
 
-WalkAhead::Lines PlayerMovement::AheadLines() const {
+WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   // Bytes of a placement that a read or a write of it touches, from the local position on.
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
@@ -143,7 +143,7 @@ WalkAhead::Lines PlayerMovement::AheadLines() const {
                                      reinterpret_cast<const char*>(&thisTR)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
-  l.Add(thisRB, sizeof(engine::Rigidbody));
+  if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
   // The target's lines are left out: many units share a target, which is mostly in the cache
   // already, and asking for them as well measured slower.
   return l;
@@ -256,7 +256,7 @@ void PlayerMovement::FixedUpdate() {
   Step();
   if (gameController) {
     const double t = (gameClock ? *gameClock : world().time()).timePrecise();
-    gameController->moveAhead.Visit(std::bit_cast<uint64_t>(t), AheadLines());
+    gameController->moveAhead.Visit(std::bit_cast<uint64_t>(t), AheadLines(true));
   }
 }
 

@@ -199,8 +199,8 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
  private:
   void Decide();
   void Step();
-  // The lines this unit's decision and physics step read of its own.
-  WalkAhead::Lines AheadLines() const;
+  // The lines of its own this unit's decision (or, with its body, its physics step) reads.
+  WalkAhead::Lines AheadLines(bool withBody) const;
   void FindNextMove();
   void HandleTargetDistance();
   void MoveStep();

@@ -80,7 +80,8 @@ TEST(WalkAhead, AWalkBecomesTheRecordTheNextOneReadsAhead) {
 }
 
 // Every unit hands over its lines once per decision and once per physics step, and what it hands
-// over covers its behaviour's per-step fields, its placement and its body.
+// over covers its behaviour's per-step fields and its placement; its body only for the physics step,
+// the only one that moves it.
 TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsOwnLines) {
   test::BattleFixture f;
   std::vector<PlayerMovement*> units;
@@ -99,7 +100,8 @@ TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsOwnLines) {
       if (b && a >= FirstLine(b) && a < FirstLine(b) + LineCount(b) * Lines::kLine) return true;
     return false;
   };
-  for (const std::vector<Lines>* walk : {&f.gc->decideAhead.current(), &f.gc->moveAhead.current()}) {
+  for (const bool physics : {false, true}) {
+    const std::vector<Lines>* walk = physics ? &f.gc->moveAhead.current() : &f.gc->decideAhead.current();
     for (const PlayerMovement* pm : units) {
       bool found = false;
       for (const Lines& l : *walk) {
@@ -108,7 +110,7 @@ TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsOwnLines) {
         EXPECT_TRUE(covers(l, &pm->dist));
         EXPECT_TRUE(covers(l, &pm->thisTR->localPosition()));
         EXPECT_TRUE(covers(l, &pm->thisTR->position()));
-        EXPECT_TRUE(covers(l, pm->thisRB));
+        EXPECT_EQ(covers(l, pm->thisRB), physics);
       }
       EXPECT_TRUE(found) << pm->gameObject().name();
     }
