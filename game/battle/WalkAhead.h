@@ -15,10 +15,11 @@ class WalkAhead {
  public:
   static constexpr size_t kAhead = 8;  // units ahead: time enough for the lines to arrive
 
-  // Up to eight blocks, each kept as its first line's address with the number of lines in the low
-  // bits, so that one unit's record is one line.
-  struct alignas(64) Lines {
-    static constexpr size_t kBlocks = 8;
+  // Up to four blocks (a unit hands over its behaviour's head and per-step fields, its placement and
+  // its body), each kept as its first line's address with the number of lines in the low bits, so
+  // that one unit's record is half a line.
+  struct alignas(32) Lines {
+    static constexpr size_t kBlocks = 4;
     static constexpr uintptr_t kLine = 64;
     static constexpr size_t kMaxLines = kLine;  // what the low bits can count
     uintptr_t at[kBlocks] = {};
