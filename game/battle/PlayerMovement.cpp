@@ -145,7 +145,7 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
   // The target's lines are left out: many units share a target, which is mostly in the cache
-  // already, and asking for them as well measured slower.
+  // already, and asking for them as well measured no faster.
   return l;
 }
 
