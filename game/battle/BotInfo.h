@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
@@ -21,6 +24,19 @@ class BotInfo {
   engine::Ref<PlayerMovement> playerMovement;
   bool isPlayer = false;
   bool isRanged = false;
+  // The registry that last took this record and the name it took it under (set by the registry). A
+  // copy of the record was taken by none.
+  struct Registration {
+    uint64_t in = 0;
+    std::string as;
+    Registration() = default;
+    Registration(const Registration&) {}
+    Registration& operator=(const Registration&) {
+      in = 0;
+      as.clear();
+      return *this;
+    }
+  } registration;
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "game/battle/BattleTypes.h"
 #include "game/battle/BotRegistry.h"
 #include "game/battle/TargetIndex.h"
+#include "game/battle/WalkAhead.h"
 
 namespace game {
 
@@ -82,6 +83,9 @@ class GameController : public engine::Component {
   // Bumped whenever a unit of this controller stops being live (hidden, below a hidden parent,
   // destroyed): a pool that skips units it saw in use can tell that one of them may be free again.
   uint32_t unitsReleased = 0;
+
+  // The units' decision and physics walks, each unit asking for the lines of the ones after it.
+  WalkAhead decideAhead, moveAhead;
 
   static constexpr float kEndWait = 2.0f;
 

@@ -1,5 +1,6 @@
 #include "game/battle/PlayerMovement.h"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/animation/Animator.h"
@@ -128,6 +129,27 @@ void PlayerMovement::OnDisable() {
 // ---------------------------------------------------------------- decisions
 
 void PlayerMovement::Update() {
+  Decide();
+  if (gameController)
+    gameController->decideAhead.Visit(gameClock ? gameClock->frameCount() : 0, AheadLines(false));
+}
+
+WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
+  // Bytes of a placement that a read or a write of it touches, from the local position on.
+  constexpr size_t kPlacement = 120;
+  WalkAhead::Lines l;
+  l.Add(this);
+  l.Add(&thisTR, static_cast<size_t>(reinterpret_cast<const char*>(&dist + 1) -
+                                     reinterpret_cast<const char*>(&thisTR)));
+  if (isDead) return l;  // a fallen unit's steps stop at its flags
+  if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
+  if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
+  // The target's lines are left out: many units share a target, which is mostly in the cache
+  // already, and asking for them as well measured no faster.
+  return l;
+}
+
+void PlayerMovement::Decide() {
   if (die) {
     die = false;
     Die();
@@ -231,6 +253,14 @@ bool PlayerMovement::IsOutOfBounds() const {
 // ---------------------------------------------------------------- physics steps
 
 void PlayerMovement::FixedUpdate() {
+  Step();
+  if (gameController) {
+    const double t = (gameClock ? *gameClock : world().time()).timePrecise();
+    gameController->moveAhead.Visit(std::bit_cast<uint64_t>(t), AheadLines(true));
+  }
+}
+
+void PlayerMovement::Step() {
   if (isDead || !thisRB) return;
   if (!gameController || !gameController->canPlay) {
     if (currentMovementState != MovementState::START_FLYING) KeepUpright(true);
@@ -432,7 +462,7 @@ void PlayerMovement::OnCollisionEnter(const engine::Collision& contact) {
   if (!IsMounted() || isDead || !gameController || !contact.gameObject) return;
   engine::GameObject& other = *contact.gameObject;
   if (!other.CompareTag(tags::kPlayer)) return;
-  BotInfo* info = gameController->bots->Find(other.name());
+  BotInfo* info = gameController->bots->FindObject(other);
   PlayerMovement* pm = info ? info->playerMovement.get() : nullptr;
   collisionPlayerMovement = pm;
   if (!pm || pm->isPlayer == isPlayer || pm->isDead) return;

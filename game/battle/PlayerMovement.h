@@ -8,6 +8,7 @@
 #include "game/battle/BattleTypes.h"
 #include "game/battle/SpecialBotPart.h"
 #include "game/battle/SpecialBots.h"
+#include "game/battle/WalkAhead.h"
 
 namespace engine {
 class AudioSource;
@@ -196,6 +197,10 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   static constexpr const char* kSlowTurn = "SpecialRotateSpeed";
 
  private:
+  void Decide();
+  void Step();
+  // The lines of its own this unit's decision (or, with its body, its physics step) reads.
+  WalkAhead::Lines AheadLines(bool withBody) const;
   void FindNextMove();
   void HandleTargetDistance();
   void MoveStep();
