@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/HugePages.h"
 #include "engine/render/RenderSystem.h"
 #include "game/content/ArmyFile.h"
 #include "game/scenes/AllocationCount.h"
@@ -436,6 +437,7 @@ int VerifyLevels(const Options& o, const game::GameContent& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::RestartWithHugePages(argv);
   Options o;
   if (auto err = Parse(argc, argv, o)) return Fail(*err + "\n" + kUsage);
   if (o.command.empty() || o.command == "help") {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "engine/core/HugePages.h"
 #include "engine/core/StageTimes.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/GameContent.h"
@@ -16,7 +17,8 @@ double MsSince(Clock::time_point t0) {
 }
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  engine::RestartWithHugePages(argv);  // as the game runs
   game::GameContent content;
   if (auto r = content.Load(BRANNOCH_DATA_DIR); !r) {
     std::fprintf(stderr, "%s\n", r.error.c_str());
