@@ -24,7 +24,12 @@ void RestartWithHugePages(char** argv) {
   const auto value = TunablesWithHugePages(std::getenv("GLIBC_TUNABLES"));
   if (!value) return;
   if (setenv("GLIBC_TUNABLES", value->c_str(), 1) != 0) return;
-  execv("/proc/self/exe", argv);
+  // By the program's own file name, so that it keeps its name in process lists.
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return;
+  self[n] = '\0';
+  execv(self, argv);
   // Still here: the restart failed; ordinary pages serve as well, only slower.
 #else
   (void)argv;
