@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/HugePages.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -307,6 +308,7 @@ void Register(const char* name, void (*fn)(benchmark::State&)) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::RestartWithHugePages(argv);  // both sides run in the one process, so both have them
   Register("BM_Ours", BM_Ours);
 #ifdef BRANNOCH_HAVE_BULLET
   Register("BM_Bullet", BM_Bullet);
