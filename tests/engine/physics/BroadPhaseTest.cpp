@@ -25,18 +25,23 @@ struct Ball {
   float radius;
 };
 
+// A small seeded source of floats in [0, 1), the same on every platform.
+struct Uniform {
+  uint64_t state;
+  float operator()() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<float>(state >> 40) / static_cast<float>(1u << 24);
+  }
+};
+
 // Trigger balls of mixed sizes (some far wider than the rest) strewn over a field that crosses the
 // origin; every touching pair, and only those, is heard, whatever the grid's cell size.
 class BroadPhase : public ::testing::TestWithParam<float> {};
 
 TEST_P(BroadPhase, FindsExactlyTheTouchingPairs) {
-  uint64_t rng = 12345;
-  auto uniform = [&rng] {
-    rng ^= rng << 13;
-    rng ^= rng >> 7;
-    rng ^= rng << 17;
-    return static_cast<float>(rng >> 40) / static_cast<float>(1u << 24);
-  };
+  Uniform uniform{12345};
   std::vector<Ball> balls;
   for (int i = 0; i < 400; ++i) {
     const float r = i % 50 == 0 ? 6.0f : 0.2f + uniform();
@@ -86,13 +91,7 @@ class EnterList : public Component {
 // A crowd drifting about for several steps, growing halfway: each step hears exactly the pairs
 // that touch now and did not at the step before, each once, however many pairs went on.
 TEST(BroadPhaseOverSteps, HearsOnlyThePairsThatBeganEachOnce) {
-  uint64_t rng = 777;
-  auto uniform = [&rng] {
-    rng ^= rng << 13;
-    rng ^= rng >> 7;
-    rng ^= rng << 17;
-    return static_cast<float>(rng >> 40) / static_cast<float>(1u << 24);
-  };
+  Uniform uniform{777};
   World w;
   std::vector<std::pair<int, int>> heard;
   std::vector<GameObject*> balls;
