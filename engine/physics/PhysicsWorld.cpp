@@ -330,19 +330,22 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
   return true;
 }
 
+void PhysicsWorld::Body::WriteRequest() {
+  if (hasPosition && hasRotation) {
+    transform->SetPositionAndRotation(position, rotation);
+  } else if (hasPosition) {
+    transform->SetPosition(position);
+  } else if (hasRotation) {
+    transform->SetRotation(rotation);
+  }
+  hasPosition = hasRotation = false;
+}
+
 void PhysicsWorld::Release(uint32_t slot) {
   Body& b = bodies_[slot];
   if (!b.held) return;
   b.held = false;
-  Transform& t = *b.transform;
-  if (b.hasPosition && b.hasRotation) {
-    t.SetPositionAndRotation(b.position, b.rotation);
-  } else if (b.hasPosition) {
-    t.SetPosition(b.position);
-  } else if (b.hasRotation) {
-    t.SetRotation(b.rotation);
-  }
-  b.hasPosition = b.hasRotation = false;
+  b.WriteRequest();
 }
 
 void PhysicsWorld::ReleaseAbove(const Transform& bodyTransform) {
@@ -398,14 +401,7 @@ void PhysicsWorld::ApplyMoves() {
       held_.push_back(moved_[k]);
       continue;
     }
-    if (b.hasPosition && b.hasRotation) {
-      t.SetPositionAndRotation(b.position, b.rotation);
-    } else if (b.hasPosition) {
-      t.SetPosition(b.position);
-    } else if (b.hasRotation) {
-      t.SetRotation(b.rotation);
-    }
-    b.hasPosition = b.hasRotation = false;
+    b.WriteRequest();
   }
   moved_.clear();
 }

@@ -118,6 +118,8 @@ class PhysicsWorld final : public WorldSystem {
     Vec3 heldPosition{0, 0, 0};
     Quat heldRotation{1, 0, 0, 0};
     Vec3 heldScale{1, 1, 1};
+    // Writes the requested placement to the transform and forgets the request.
+    void WriteRequest();
   };
   // What the pair loop reads and adds to of a body, apart from the rest: a few bytes a body
   // instead of a cache line met at random.
