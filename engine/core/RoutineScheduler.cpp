@@ -81,44 +81,112 @@ void RoutineScheduler::Resume(RoutineEntry& e) {
   e.running = true;
   e.current.resume();
   e.running = false;
-  if (e.root.done()) Stop(e);
+  if (e.root.done())
+    Stop(e);
+  else
+    File(e);
+}
+
+namespace {
+// Soonest on top of the heap.
+struct LaterWake {
+  template <class W>
+  bool operator()(const W& a, const W& b) const {
+    return a.resumeAt > b.resumeAt;
+  }
+};
+// Start order: ids only grow, and the entry list keeps the order routines started in.
+template <class W>
+void InStartOrder(std::vector<W>& v) {
+  auto byId = [](const W& a, const W& b) { return a.id < b.id; };
+  if (!std::is_sorted(v.begin(), v.end(), byId)) std::sort(v.begin(), v.end(), byId);
+}
+}  // namespace
+
+// A routine waits only where it suspended, and it suspends only inside Resume: filing it there is
+// enough for every walk to find it.
+void RoutineScheduler::File(RoutineEntry& e) {
+  switch (e.wait) {
+    case RoutineWait::Seconds:
+      PushTimed(e);
+      break;
+    case RoutineWait::NextFrame:
+    case RoutineWait::Until:
+      polled_.push_back({&e, e.id, 0});
+      break;
+    case RoutineWait::EndOfFrame:
+      endOfFrame_.push_back({&e, e.id, 0});
+      break;
+    case RoutineWait::None:
+      break;
+  }
+}
+
+void RoutineScheduler::PushTimed(RoutineEntry& e) {
+  // Stopped routines leave their records behind; once they outnumber the waiting ones, drop them.
+  if (timed_.size() >= 2 * entries_.size() + 64) {
+    std::erase_if(timed_,
+                  [](const Waiting& w) { return !w.Current() || w.entry->wait != RoutineWait::Seconds; });
+    std::make_heap(timed_.begin(), timed_.end(), LaterWake{});
+  }
+  timed_.push_back({&e, e.id, e.resumeAt});
+  std::push_heap(timed_.begin(), timed_.end(), LaterWake{});
 }
 
 void RoutineScheduler::RunFrameWaits() {
   const uint64_t frame = clock_.frameCount();
   const double now = clock_.timePrecise();
-  // Routines started during this walk wait for a later frame: walk only the ones present now.
-  const size_t n = entries_.size();
-  for (size_t i = 0; i < n; ++i) {
-    RoutineEntry& e = *entries_[i];
-    if (e.dead || e.running || frame < e.minFrame) continue;
+  // Routines started or resumed during this walk wait for a later frame: the candidates are the
+  // ones filed before it, visited in start order as if every routine were looked at in turn.
+  due_.clear();
+  due_.swap(polled_);
+  while (!timed_.empty() && now + kTimeSlack >= timed_.front().resumeAt) {
+    std::pop_heap(timed_.begin(), timed_.end(), LaterWake{});
+    const Waiting w = timed_.back();
+    timed_.pop_back();
+    if (w.Current() && w.entry->wait == RoutineWait::Seconds) due_.push_back(w);
+  }
+  InStartOrder(due_);
+  for (size_t i = 0; i < due_.size(); ++i) {
+    if (!due_[i].Current()) continue;
+    RoutineEntry& e = *due_[i].entry;
+    if (e.running) continue;  // filed again when it suspends
     bool ready = false;
-    switch (e.wait) {
-      case RoutineWait::Seconds:
-        ready = now + kTimeSlack >= e.resumeAt;
-        break;
-      case RoutineWait::NextFrame:
-        ready = true;
-        break;
-      case RoutineWait::Until:
-        ready = !e.until || e.until();
-        break;
-      default:
-        break;
+    if (frame >= e.minFrame) {
+      switch (e.wait) {
+        case RoutineWait::Seconds:  // off the heap: its time has come
+        case RoutineWait::NextFrame:
+          ready = true;
+          break;
+        case RoutineWait::Until:
+          ready = !e.until || e.until();
+          break;
+        default:
+          break;
+      }
     }
-    if (ready && !e.dead) Resume(e);
+    if (e.dead) continue;
+    if (ready)
+      Resume(e);
+    else
+      File(e);  // still waiting: a wait begun this frame, or a condition not met yet
   }
   Sweep();
 }
 
 void RoutineScheduler::RunEndOfFrame() {
   const uint64_t frame = clock_.frameCount();
-  const size_t n = entries_.size();
-  for (size_t i = 0; i < n; ++i) {
-    RoutineEntry& e = *entries_[i];
-    if (e.dead || e.running || e.wait != RoutineWait::EndOfFrame) continue;
-    if (e.minFrame > frame) continue;
-    Resume(e);
+  due_.clear();
+  due_.swap(endOfFrame_);
+  InStartOrder(due_);
+  for (size_t i = 0; i < due_.size(); ++i) {
+    if (!due_[i].Current()) continue;
+    RoutineEntry& e = *due_[i].entry;
+    if (e.running || e.wait != RoutineWait::EndOfFrame) continue;
+    if (e.minFrame > frame)
+      File(e);
+    else
+      Resume(e);
   }
   Sweep();
 }

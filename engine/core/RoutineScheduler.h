@@ -51,7 +51,17 @@ class RoutineScheduler {
   size_t size() const { return entries_.size(); }
 
  private:
+  // Where a waiting routine is found again: most wait on the clock, and a frame should look only at
+  // those whose time has come, not at every routine of the battle.
+  struct Waiting {
+    RoutineEntry* entry;
+    RoutineId id;  // the entry may have been reused for another routine since
+    double resumeAt;
+    bool Current() const { return entry->id == id && !entry->dead; }
+  };
   void Resume(RoutineEntry& e);
+  void File(RoutineEntry& e);
+  void PushTimed(RoutineEntry& e);
   void Sweep();
   static void Unlink(RoutineEntry& e);
   std::string_view Intern(std::string_view name);
@@ -62,6 +72,11 @@ class RoutineScheduler {
   // through a battle, and neither should reach the heap once the battle is under way.
   std::vector<std::unique_ptr<RoutineEntry>> spare_;
   std::vector<std::unique_ptr<RoutineEntry>> dead_;
+  // Routines waiting on game time, soonest first (a heap); records of stopped ones linger until due.
+  std::vector<Waiting> timed_;
+  std::vector<Waiting> polled_;               // waiting for the next frame or a condition
+  std::vector<Waiting> endOfFrame_;           // waiting for the end of the frame
+  std::vector<Waiting> due_;                  // this walk's candidates, put in start order
   std::set<std::string, std::less<>> names_;  // every name a routine was started under: a handful
   RoutineId nextId_ = 1;
   bool dirty_ = false;

@@ -249,3 +249,72 @@ TEST(Routines, StoppingAmongSeveralOfOneOwner) {
     EXPECT_EQ(w.routines().size(), r.runningRoutines()) << stop;
   }
 }
+
+// Waits that end in the same frame resume in the order their routines started, whatever the wait
+// (clock, next frame, condition) and however long each was.
+TEST(Routines, WaitsEndingTogetherResumeInStartOrder) {
+  World w;
+  auto& r = w.CreateObject("r").AddComponent<Runner>();
+  HeadlessDriver d(w, 0.1f);
+  bool flag = false;
+  d.Step(1);                          // t = 0.1
+  r.StartRoutine(r.Wait("a", 0.3f));  // due at 0.4
+  r.StartRoutine(r.Until(&flag));     // polled every frame
+  d.Step(1);                          // t = 0.2
+  r.StartRoutine(r.Wait("b", 0.2f));  // due at 0.4, started later, shorter wait
+  r.StartRoutine(r.Frames("f", 3));   // frames 3, 4, 5
+  d.Step(1);                          // t = 0.3
+  r.StartRoutine(r.Wait("c", 0.1f));  // due at 0.4, shortest of all
+  flag = true;
+  r.log.clear();
+  d.Step(1);  // t = 0.4, frame 4
+  EXPECT_EQ(r.log, (V{"a:end@40", "until", "b:end@40", "f:4", "c:end@40"}));
+}
+
+// A stopped routine's record is used again for the next one started; whatever the stopped one was
+// waiting for must not wake its successor, however many have been stopped while waiting.
+TEST(Routines, AStoppedWaitNeverWakesTheRoutineAfterIt) {
+  class Relay : public Component {
+   public:
+    Runner* target = nullptr;
+    int stopInLateUpdate = -1;  // frame to stop the target's routines in
+    void LateUpdate() override {
+      if (static_cast<int>(world().time().frameCount()) == stopInLateUpdate) target->StopAllRoutines();
+    }
+  };
+  struct Case {
+    const char* what;
+    int stoppedFirst;  // routines started and stopped while waiting, before the one that must wait
+    bool polled;       // the stopped ones wait for frames (else on the clock)
+  };
+  const Case cases[] = {
+      {"one clock wait", 1, false},
+      {"many clock waits", 300, false},
+      {"one frame wait", 1, true},
+      {"many frame waits", 300, true},
+  };
+  for (const Case& c : cases) {
+    World w;
+    auto& r = w.CreateObject("r").AddComponent<Runner>();
+    auto& relay = w.CreateObject("relay").AddComponent<Relay>();
+    relay.target = &r;
+    HeadlessDriver d(w, 0.1f);
+    d.Step(1);
+    for (int i = 0; i < c.stoppedFirst; ++i) {
+      if (c.polled)
+        r.StartRoutine(r.Frames("x", 100));
+      else
+        r.StartRoutine(r.Wait("x", 0.2f + 0.001f * static_cast<float>(i % 7)));
+    }
+    // Stopped after this frame's routine stage, so their records are still filed when freed.
+    relay.stopInLateUpdate = static_cast<int>(w.time().frameCount()) + 1;
+    d.Step(2);
+    r.log.clear();
+    r.StartRoutine(r.Wait("late", 1.0f));  // t = 0.3: reuses a freed record; due at 1.3
+    d.Step(9);
+    EXPECT_EQ(r.log, (V{"late:begin"})) << c.what;
+    d.Step(1);
+    EXPECT_EQ(r.log, (V{"late:begin", "late:end@130"})) << c.what;
+    EXPECT_EQ(w.routines().size(), 0u) << c.what;
+  }
+}
