@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <new>
 
 namespace engine {
 
@@ -28,12 +29,11 @@ World::~World() {
 // ---------------------------------------------------------------- objects
 
 GameObject& World::NewObject(std::string name) {
-  auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
-  GameObject& go = *owned;
+  GameObject& go = *new (objectSlots_.Allocate()) GameObject(*this, std::move(name));
   handles_.Register(go, nextSeq_++);
   handles_.Register(go.transform_, nextSeq_++);
   go.storeIndex_ = static_cast<uint32_t>(objects_.size());
-  objects_.push_back(std::move(owned));
+  objects_.push_back(&go);
   return go;
 }
 
@@ -414,13 +414,19 @@ void World::DestroyNow(GameObject& go) {
   }
   for (GameObject* g : tree) {
     const size_t idx = g->storeIndex_;
-    assert(objects_[idx].get() == g);
+    assert(objects_[idx] == g);
     if (idx + 1 != objects_.size()) {
       std::swap(objects_[idx], objects_.back());
       objects_[idx]->storeIndex_ = static_cast<uint32_t>(idx);
     }
     objects_.pop_back();
+    FreeObject(*g);
   }
+}
+
+void World::FreeObject(GameObject& go) {
+  go.~GameObject();
+  objectSlots_.Free(&go);
 }
 
 void World::DestroyAll() {
@@ -435,6 +441,7 @@ void World::DestroyAll() {
     g.scene_ = nullptr;
     for (auto& c : g.components_) routines_.StopAll(*c);
     objects_.pop_back();
+    FreeObject(g);
   }
 }
 
@@ -480,28 +487,27 @@ void World::RunPendingStarts() {
 }
 
 void World::Walk(NoticeList& list, int stamp, void (Component::*notice)()) {
-  list.Tidy();
-  const uint32_t walk = ++walkCount_;
-  // Components shown during the walk are visited too (they join at the back); the stamp keeps one
-  // that was hidden and shown again from hearing the notice twice.
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i + 16 < list.size()) __builtin_prefetch(list[i + 16]);
-    Component* c = list[i];
-    if (c && c->started_ && c->walked_[stamp] != walk) {
-      c->walked_[stamp] = walk;
-      (c->*notice)();
-    }
-  }
+  double ignored = 0;
+  WalkList<false>(list, stamp, notice, ignored);
 }
 
 void World::WalkTimed(NoticeList& list, int stamp, void (Component::*notice)(), double& apart) {
+  WalkList<true>(list, stamp, notice, apart);
+}
+
+// One walk for measured and ordinary frames alike, so the stage figures time the code that runs.
+template <bool kTimed>
+void World::WalkList(NoticeList& list, int stamp, void (Component::*notice)(), double& apart) {
   list.Tidy();
   const uint32_t walk = ++walkCount_;
+  // Components shown during the walk are visited too (they join at the back); the stamp keeps one
+  // that was hidden and shown again from hearing the notice twice. No read-ahead of the components:
+  // measured, it slowed the frame walks of a big battle (the notices' own loads lose to it).
   for (size_t i = 0; i < list.size(); ++i) {
     Component* c = list[i];
     if (c && c->started_ && c->walked_[stamp] != walk) {
       c->walked_[stamp] = walk;
-      if (c->timedApart()) {
+      if (kTimed && c->timedApart()) {
         const auto t0 = std::chrono::steady_clock::now();
         (c->*notice)();
         apart += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

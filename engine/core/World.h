@@ -17,6 +17,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/SlotStore.h"
 #include "engine/core/StageTimes.h"
 #include "engine/core/WorldSystem.h"
 
@@ -118,16 +119,21 @@ class World {
   void RunPendingStarts();
   void Walk(NoticeList& list, int stamp, void (Component::*notice)());
   void WalkTimed(NoticeList& list, int stamp, void (Component::*notice)(), double& apart);
+  template <bool kTimed>
+  void WalkList(NoticeList& list, int stamp, void (Component::*notice)(), double& apart);
   void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> s);
   void HandleEvent(const PlatformEvent& e);
   void DestroyAll();
+  void FreeObject(GameObject& go);
 
   GameClock clock_;
   Random random_;
   Log log_;
   HandleTable handles_;
   uint64_t nextSeq_ = 1;
-  std::vector<std::unique_ptr<GameObject>> objects_;
+  // Line-aligned slots for the objects (declared before the list so it outlives every object).
+  SlotStore objectSlots_{sizeof(GameObject), alignof(GameObject) > 128 ? alignof(GameObject) : 128, 128};
+  std::vector<GameObject*> objects_;
   // Each tag's objects in creation order. A removed object leaves a hole (found by its creation order)
   // that is packed away once holes are half the list, so tearing down a big battle stays linear.
   struct TagMember {
