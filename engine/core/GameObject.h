@@ -90,20 +90,20 @@ class GameObject final : public Object {
   GameObject(World& world, std::string name);
   void Attach(std::unique_ptr<Component> c, uint32_t notices, Component* (*clone)(const Component&));
 
-  // The transform goes last; its line-aligned part (what a bone write touches, then the cached world
-  // placement) fills the object's last two lines, with no room lost: 384 bytes, six whole lines.
   World* world_;
-  Scene* scene_ = nullptr;  // meaningful on roots
   std::string name_;
-  std::vector<std::unique_ptr<Component>> components_;
-  uint32_t storeIndex_ = 0;
   // Tags are few and repeat on every troop: the world keeps each name once, objects its number.
   uint16_t tag_ = 0;  // 0 is "Untagged"
   uint8_t layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroyPending_ = false;
+  uint32_t storeIndex_ = 0;
+  Scene* scene_ = nullptr;  // meaningful on roots
+  // Where the transform sits decides which cache lines its fields fall in (the world keeps objects
+  // in line-aligned slots): as it is, a local write's fields fill the end of the fourth line.
   Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

@@ -129,11 +129,11 @@ class Transform final : public Component {
   // Brings the world placement up to date; returns the newest stamp on the way to the root.
   uint64_t Refresh() const;
 
-  // The child list first, which neither a write nor a read of the placement needs. Then what a local
-  // write touches, exactly one cache line (the game object's slot is line-aligned); then what a read
-  // adds, the line after.
-  std::vector<Transform*> children_;
-  alignas(64) Vec3 localPosition_{0, 0, 0};
+  // What a local write touches, together and first: in a game object's line-aligned slot these end
+  // exactly on a line boundary, so a bone write is one line. Then what a read adds (the next line);
+  // the child list, which neither needs, last. Measured against putting the parent in the write's
+  // line and the read's fields all in the next: no better, and the frame walks lost.
+  Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
   uint64_t* clock_ = nullptr;  // the world's transform clock, set with the owner
@@ -145,6 +145,7 @@ class Transform final : public Component {
   mutable Quat rotation_{1, 0, 0, 0};
   mutable Vec3 scale_{1, 1, 1};
   uint32_t departuresBelow_ = 0;
+  std::vector<Transform*> children_;
 };
 
 }  // namespace engine
