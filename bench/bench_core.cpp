@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 
 #include "engine/core/World.h"
 
@@ -82,6 +83,35 @@ void BM_InstantiateUnitTemplate(benchmark::State& state) {
   state.counters["us_per_copy"] = copyNs * 1e-3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_InstantiateUnitTemplate)->Unit(benchmark::kMicrosecond);
+
+// An army of unit copies under one parent, as a battle keeps them, going away: destroyed in a frame
+// (arg 0) or with the whole world (arg 1).
+void BM_TearDownArmy(benchmark::State& state) {
+  const bool wholeWorld = state.range(0) != 0;
+  constexpr int kUnits = 10000;
+  double ns = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<World>();
+    GameObject& tmpl = MakeTemplate(*w);
+    auto& army = w->CreateObject("Army");
+    for (int i = 0; i < kUnits; ++i) w->Instantiate(tmpl, &army.transform()).SetActive(true);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (wholeWorld) {
+      w.reset();
+    } else {
+      w->Destroy(army);
+      w->FlushDestroyed();
+    }
+    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_object"] = ns / (static_cast<double>(state.iterations()) * kUnits * 20);
+}
+BENCHMARK(BM_TearDownArmy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -159,6 +159,7 @@ void Transform::SetSiblingIndex(int index) {
     const size_t at = std::min<size_t>(static_cast<size_t>(std::max(index, 0)), list.size());
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
   };
+  ++gameObject().world().childEdits_;
   if (parent_) {
     move(parent_->children_, this);
   } else if (Scene* s = gameObject().scene()) {

@@ -40,7 +40,7 @@ GameObject& World::NewObject(std::string name) {
 GameObject& World::CreateObject(std::string name, Transform* parent) {
   GameObject& go = NewObject(std::move(name));
   if (parent) {
-    parent->children_.push_back(&go.transform_);
+    AddChild(*parent, go.transform_);
     go.transform_.parent_ = parent;
     go.transform_.MarkDirty();
   } else {
@@ -55,9 +55,15 @@ void World::AttachRoot(GameObject& go, Scene& scene) {
   scene.roots_.push_back(&go);
 }
 
+void World::AddChild(Transform& parent, Transform& child) {
+  parent.children_.push_back(&child);
+  ++childEdits_;
+}
+
 void World::DetachFromParentOrScene(GameObject& go) {
   Transform& t = go.transform_;
   if (t.parent_) {
+    ++childEdits_;
     for (Transform* a = t.parent_; a; a = a->parent_) ++a->departuresBelow_;
     // One entry each; whole scenes and pools go front to back, so the find is short.
     auto& c = t.parent_->children_;
@@ -83,7 +89,7 @@ void World::Reparent(Transform& t, Transform* parent, bool keepWorld) {
   Scene* scene = go.scene();
   DetachFromParentOrScene(go);
   if (parent) {
-    parent->children_.push_back(&t);
+    AddChild(*parent, t);
     t.parent_ = parent;
   } else {
     AttachRoot(go, scene ? *scene : scenes_.targetScene());
@@ -283,7 +289,7 @@ GameObject& World::CloneTree(const GameObject& src, Transform* parent, CloneCont
   dt.localRotation_ = st.localRotation_;
   dt.localScale_ = st.localScale_;
   if (parent) {
-    parent->children_.push_back(&dt);
+    AddChild(*parent, dt);
     dt.parent_ = parent;
   }
   dt.MarkDirty();
@@ -310,7 +316,7 @@ GameObject& World::Instantiate(const GameObject& original, Transform* parent) {
   ctx.Remap();
   Transform& t = copy.transform_;
   if (parent) {
-    parent->children_.push_back(&t);
+    AddChild(*parent, t);
     t.parent_ = parent;
   } else {
     AttachRoot(copy, scenes_.targetScene());
@@ -377,9 +383,11 @@ void World::DestroyNow(GameObject& go) {
   std::vector<GameObject*> tree{&go};
   for (size_t i = 0; i < tree.size(); ++i)
     for (Transform* c : tree[i]->transform_.children_) tree.push_back(&c->gameObject());
+  const uint64_t editsBefore = childEdits_;
   {
     NoticeScope scope(noticeDepth_);
-    for (GameObject* g : tree) {
+    for (size_t t = 0; t < tree.size(); ++t) {
+      GameObject* g = tree[t];
       g->destroyPending_ = true;
       for (size_t i = 0; i < g->components_.size(); ++i) {
         Component& c = *g->components_[i];
@@ -391,27 +399,35 @@ void World::DestroyNow(GameObject& go) {
       }
     }
   }
-  // A notice may have moved part of the tree elsewhere; re-collect what is still attached.
-  tree.assign(1, &go);
-  for (size_t i = 0; i < tree.size(); ++i)
-    for (Transform* c : tree[i]->transform_.children_) tree.push_back(&c->gameObject());
+  // A notice may have moved part of the tree elsewhere, added to it or reordered it; re-collect
+  // what is still attached (a whole army is large: only when something did change).
+  if (childEdits_ != editsBefore) {
+    tree.assign(1, &go);
+    for (size_t i = 0; i < tree.size(); ++i)
+      for (Transform* c : tree[i]->transform_.children_) tree.push_back(&c->gameObject());
+  }
   DetachFromParentOrScene(go);
-  for (GameObject* g : tree) {
+  for (size_t t = 0; t < tree.size(); ++t) {
+    GameObject* g = tree[t];
     for (auto& c : g->components_) {
       c->live_ = false;
+      routines_.StopAll(*c);
+      handles_.Unregister(*c);
+      if (tearingDown_) continue;  // no frame walks these lists again
       fixedList_.Remove(c.get());
       updateList_.Remove(c.get());
       lateList_.Remove(c.get());
       pauseList_.Remove(c.get());
       quitList_.Remove(c.get());
       startList_.Remove(c.get());
-      routines_.StopAll(*c);
-      handles_.Unregister(*c);
     }
-    SetTag(*g, 0);
+    // Going with the world, the object stays listed (inactive, so no search finds it) until the
+    // end, when every object goes in one pass in store order.
+    if (!tearingDown_) SetTag(*g, 0);
     handles_.Unregister(g->transform_);
     handles_.Unregister(*g);
   }
+  if (tearingDown_) return;
   for (GameObject* g : tree) {
     const size_t idx = g->storeIndex_;
     assert(objects_[idx] == g);
@@ -432,17 +448,23 @@ void World::FreeObject(GameObject& go) {
 void World::DestroyAll() {
   destroyObjects_.clear();
   destroyComponents_.clear();
+  // The scenes' objects hear their notices as ever, but nothing is unlisted or freed one by one:
+  // every object, destroyed or left over, goes below.
+  tearingDown_ = true;
   scenes_.TearDown();
-  // Anything left (objects whose scene went away) goes without notices.
-  while (!objects_.empty()) {
-    GameObject& g = *objects_.back();
+  // Anything left (objects whose scene went away) goes without notices. Back to front, as the
+  // leftovers always went; the store order is roughly creation order, so this walks memory in turn.
+  for (size_t i = objects_.size(); i-- > 0;) {
+    GameObject& g = *objects_[i];
     g.transform_.children_.clear();
     g.transform_.parent_ = nullptr;
     g.scene_ = nullptr;
     for (auto& c : g.components_) routines_.StopAll(*c);
-    objects_.pop_back();
-    FreeObject(g);
+    g.~GameObject();
   }
+  objects_.clear();
+  objectSlots_.Clear();
+  tearingDown_ = false;
 }
 
 // ---------------------------------------------------------------- systems and frames

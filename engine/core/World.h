@@ -105,6 +105,7 @@ class World {
 
   GameObject& NewObject(std::string name);
   void AttachRoot(GameObject& go, Scene& scene);
+  void AddChild(Transform& parent, Transform& child);
   void DetachFromParentOrScene(GameObject& go);
   void AttachComponent(GameObject& go, std::unique_ptr<Component> c, uint32_t notices,
                        Component* (*clone)(const Component&));
@@ -164,6 +165,8 @@ class World {
   StageTimes* stageTimes_ = nullptr;
   uint32_t layerChanges_ = 0;
   uint32_t hierarchyChanges_ = 0;
+  uint64_t childEdits_ = 0;   // any change to any child list (destruction re-collects a tree only then)
+  bool tearingDown_ = false;  // the world itself is going
   // Ticks on every transform write; starts above 0 so a never-checked transform is never current.
   uint64_t transformClock_ = 1;
 };

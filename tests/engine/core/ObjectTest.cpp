@@ -178,6 +178,91 @@ TEST(Destruction, ReusedSlotsDoNotRevivePreviousHandles) {
   EXPECT_EQ(Ref<GameObject>(b).get(), &b);
 }
 
+// A dying tree's own notices may change it: what they move out survives, what they add under it
+// goes with it.
+TEST(Destruction, ChangesMadeToTheTreeByItsOwnNoticesAreRespected) {
+  enum class Edit { None, MoveOut, AddUnder, Both };
+  class Editor : public Component {
+   public:
+    Edit edit = Edit::None;
+    Transform* keep = nullptr;      // moved out to the survivor
+    Transform* survivor = nullptr;  // outside the dying tree
+    Ref<GameObject> added;
+    void OnDestroy() override {
+      if (edit == Edit::MoveOut || edit == Edit::Both) keep->SetParent(survivor);
+      if (edit == Edit::AddUnder || edit == Edit::Both) added = world().CreateObject("late", &transform());
+    }
+  };
+  struct Case {
+    Edit edit;
+    bool keptSurvives, addedSurvives;
+  };
+  const Case cases[] = {
+      {Edit::None, false, false},
+      {Edit::MoveOut, true, false},
+      {Edit::AddUnder, false, false},
+      {Edit::Both, true, false},
+  };
+  for (const Case& c : cases) {
+    World w;
+    auto& survivor = w.CreateObject("survivor");
+    auto& root = w.CreateObject("root");
+    auto& mid = w.CreateObject("mid", &root.transform());
+    auto& keep = w.CreateObject("keep", &mid.transform());
+    w.CreateObject("leaf", &keep.transform());
+    auto& e = mid.AddComponent<Editor>();
+    e.edit = c.edit;
+    e.keep = &keep.transform();
+    e.survivor = &survivor.transform();
+    Ref<GameObject> keepRef(keep), rootRef(root);
+    w.Destroy(root);
+    w.FlushDestroyed();
+    const int editCase = static_cast<int>(c.edit);
+    EXPECT_FALSE(rootRef) << editCase;
+    EXPECT_EQ(static_cast<bool>(keepRef), c.keptSurvives) << editCase;
+    EXPECT_EQ(static_cast<bool>(e.added), c.addedSurvives) << editCase;
+    EXPECT_EQ(w.objectCount(), 1u + (c.keptSurvives ? 2u : 0u)) << editCase;
+    EXPECT_EQ(survivor.transform().childCount(), c.keptSurvives ? 1u : 0u) << editCase;
+  }
+}
+
+// When the world itself goes, every scene's objects still hear their notices, and one destroyed
+// earlier in that teardown is gone for the ones after it: handles read empty, searches miss it.
+TEST(Destruction, AWorldGoingTellsEveryComponentAndTheGoneStayGone) {
+  class Witness : public Component {
+   public:
+    Journal* j = nullptr;
+    std::string id;
+    Ref<GameObject> other;
+    std::string otherTag;
+    void OnDisable() override { j->push_back(id + ":disable"); }
+    void OnDestroy() override {
+      j->push_back(id + ":destroy other=" + (other ? "there" : "gone") +
+                   " tagged=" + (world().FindWithTag(otherTag) ? "found" : "none"));
+    }
+  };
+  Journal j;
+  {
+    World w;
+    auto& first = w.CreateObject("first");
+    first.SetTag("First");
+    auto& a = w.CreateObject("a", &first.transform()).AddComponent<Witness>();
+    auto& second = w.CreateObject("second");
+    second.SetTag("Second");
+    auto& b = w.CreateObject("b", &second.transform()).AddComponent<Witness>();
+    a.j = b.j = &j;
+    a.id = "a";
+    b.id = "b";
+    a.other = second;
+    a.otherTag = "Second";
+    b.other = first;
+    b.otherTag = "First";
+    w.Frame(0.01f);
+  }
+  EXPECT_EQ(j, (V{"a:disable", "a:destroy other=there tagged=found", "b:disable",
+                  "b:destroy other=gone tagged=none"}));
+}
+
 TEST(Destruction, DestroyingOneComponentLeavesTheObject) {
   Journal j;
   World w;
