@@ -434,13 +434,13 @@ void Animator::WritePose(PoseSampleCache& cache) {
     const PoseSampleCache::Sample& in = samples[i];
     switch (b.curve->property) {
       case CurveProperty::Rotation:
-        bone->SetLocalRotation(in.rotation);
+        bone->SetLocalRotation(in.rotation());
         break;
       case CurveProperty::Position:
-        bone->SetLocalPosition(in.value);
+        bone->SetLocalPosition(in.value());
         break;
       case CurveProperty::Scale:
-        bone->SetLocalScale(in.value);
+        bone->SetLocalScale(in.value());
         break;
     }
   }
