@@ -412,6 +412,14 @@ void Animator::PrefetchArrays() const {
   for (size_t off = 0; off < bonePointers_.size() * sizeof(bonePointers_[0]); off += kLine)
     __builtin_prefetch(b + off);
   __builtin_prefetch(values_.data());
+  // Bones() reads the rig's departure count each frame, from the tail of the transform that no other
+  // step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
+  // count move elsewhere, a miss costs time, never a wrong pointer.
+  if (rig_) {
+    const char* end = reinterpret_cast<const char*>(rig_) + sizeof(Transform);
+    __builtin_prefetch(end - kLine);
+    __builtin_prefetch(end - 1);
+  }
 }
 
 void Animator::WritePose(PoseSampleCache& cache) {
