@@ -253,8 +253,7 @@ void Animator::EnterState(int s) {
 bool Animator::ConditionsHold(const std::vector<TransitionCondition>& conditions) const {
   for (const TransitionCondition& k : conditions) {
     const Value& v = values_[k.parameter];
-    const ParameterType type = controller_->parameters[k.parameter].type;
-    const float x = type == ParameterType::Float ? v.f : static_cast<float>(v.i);
+    const float x = k.type == ParameterType::Float ? v.f : static_cast<float>(v.i);
     bool ok = false;
     switch (k.mode) {
       case ConditionMode::If:
@@ -303,7 +302,7 @@ bool Animator::TargetsCurrent(const TransitionTarget& target) const {
 void Animator::Take(const AnimatorTransition& t, int depth) {
   // The trigger is spent by the transition it fired, so one SetTrigger drives one transition.
   for (const TransitionCondition& k : t.conditions)
-    if (controller_->parameters[k.parameter].type == ParameterType::Trigger) values_[k.parameter].i = 0;
+    if (k.type == ParameterType::Trigger) values_[k.parameter].i = 0;
   Enter(t.to, depth);
 }
 
@@ -440,7 +439,7 @@ void Animator::WritePose(PoseSampleCache& cache) {
     Transform* bone = bones[b.bone];
     if (!bone) continue;
     const PoseSampleCache::Sample& in = samples[i];
-    switch (b.curve->property) {
+    switch (b.property) {
       case CurveProperty::Rotation:
         bone->SetLocalRotation(in.rotation());
         break;

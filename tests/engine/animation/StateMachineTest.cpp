@@ -55,13 +55,36 @@ TEST_F(AnimationTest, BoolAndIntConditionsPickTheTransition) {
     int speed;
     const char* expect;
   };
-  const Case cases[] = {{false, 0, "Idle"}, {true, 0, "Run"}, {false, 0, "Idle"}, {true, 1, "Walk"},
+  const Case cases[] = {{false, 0, "Idle"}, {true, 0, "Run"},  {false, 0, "Idle"},  {true, 1, "Walk"},
                         {true, 1, "Walk"},  {true, 0, "Idle"}, {false, -1, "Idle"}, {true, -1, "Back"}};
   for (const Case& c : cases) {
     a.SetBool("Move", c.move);
     a.SetInteger("Speed", c.speed);
     world.Frame(0.05f);
     EXPECT_TRUE(a.IsInState(c.expect)) << "move " << c.move << " speed " << c.speed << " want " << c.expect;
+  }
+}
+
+TEST_F(AnimationTest, FloatConditionsCompareTheFractionalValue) {
+  Load(Controller(R"("parameters": [{"name": "Pace", "type": "float"}], "default": "Idle",
+    "states": [{"name": "Idle", "clip": "Loop"}, {"name": "Fast", "clip": "Loop"}, {"name": "Back", "clip": "Loop"}],
+    "transitions": [
+      {"from": "Idle", "to": "Fast", "conditions": [{"parameter": "Pace", "mode": "greater", "value": 0.5}]},
+      {"from": "Idle", "to": "Back", "conditions": [{"parameter": "Pace", "mode": "less", "value": -0.25}]},
+      {"from": "Fast", "to": "Idle", "conditions": [{"parameter": "Pace", "mode": "less", "value": 0.5}]},
+      {"from": "Back", "to": "Idle", "conditions": [{"parameter": "Pace", "mode": "greater", "value": -0.25}]}])"));
+  Animator& a = Play("C");
+  struct Case {
+    float pace;
+    const char* expect;
+  };
+  // Values whose whole part alone would decide otherwise.
+  const Case cases[] = {{0.4f, "Idle"},  {0.6f, "Fast"},  {0.5f, "Fast"},   {0.3f, "Idle"},
+                        {-0.2f, "Idle"}, {-0.3f, "Back"}, {-0.25f, "Back"}, {0.9f, "Idle"}};
+  for (const Case& c : cases) {
+    a.SetFloat("Pace", c.pace);
+    world.Frame(0.05f);
+    EXPECT_TRUE(a.IsInState(c.expect)) << "pace " << c.pace << " want " << c.expect;
   }
 }
 
@@ -151,7 +174,8 @@ TEST_F(AnimationTest, TheRandomAttackVariantStaysInRangeAndReachesEveryVariant) 
 TEST_F(AnimationTest, SubMachineEntriesRunTheBehaviourBeforeChoosingAState) {
   // range 1: the roll is always 0, so the entry condition "== 0" must see the fresh value, not the
   // default of 5.
-  Load(Controller(R"("parameters": [{"name": "Id", "type": "int", "default": 5}, {"name": "Go", "type": "trigger"}],
+  Load(Controller(
+      R"("parameters": [{"name": "Id", "type": "int", "default": 5}, {"name": "Go", "type": "trigger"}],
     "default": "Idle",
     "states": [{"name": "Idle", "clip": "Loop"}],
     "machines": [{"name": "M", "default": "M_Other",
