@@ -20,7 +20,7 @@ constexpr int kMaxEntryDepth = 16;
 }  // namespace
 
 Animator::Animator(const Animator& o)
-    : Component(o), controller_(o.controller_), avatar_(o.avatar_), speed_(o.speed_), culling_(o.culling_) {
+    : Component(o), controller_(o.controller_), speed_(o.speed_), culling_(o.culling_), avatar_(o.avatar_) {
   ResetParameters();
 }
 
@@ -398,10 +398,18 @@ Transform* const* Animator::Bones() {
   return bonePointers_.data();
 }
 
+void Animator::PrefetchSelf() const {
+  constexpr size_t kLine = 64;
+  const char* from = reinterpret_cast<const char*>(&controller_);
+  const char* to = reinterpret_cast<const char*>(&bound_);
+  for (const char* p = from; p < to; p += kLine) __builtin_prefetch(p);
+  __builtin_prefetch(to);
+}
+
 void Animator::PrefetchBones() {
   if (!bound_) return;
   Transform* const* bones = Bones();
-  for (size_t i = 0; i < bones_.size(); ++i)
+  for (size_t i = 0; i < bonePointers_.size(); ++i)
     if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
 

@@ -47,8 +47,7 @@ const PoseSampleCache::Sample* PoseSampleCache::Get(const std::shared_ptr<const 
   }
   const size_t n = table->curves;
   // Fibonacci hashing spreads the low mantissa bits, where nearby clip times differ.
-  const uint32_t set = (bits * 2654435769u) >> (32 - 7);
-  static_assert(kSets == 1u << 7, "the set index takes 7 bits");
+  const uint32_t set = (bits * 2654435769u) >> (32 - kSetBits);
   uint64_t* keys = table->keys.data() + set * kWays;
   Sample* slots = table->samples.data() + set * kWays * n;
   for (uint32_t w = 0; w < kWays; ++w)

@@ -35,7 +35,8 @@ class PoseSampleCache {
 
   // Clip times kept per state: sets of a few ways each, picked by the time's bits. A state played for
   // a couple of seconds at 60 frames a second fits with room to spare.
-  static constexpr uint32_t kSets = 128;
+  static constexpr uint32_t kSetBits = 7;
+  static constexpr uint32_t kSets = 1u << kSetBits;
   static constexpr uint32_t kWays = 4;
 
   // One sample per curve of `state` (a state of `owner`) at clip time t. The pointer is good until
