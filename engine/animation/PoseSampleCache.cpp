@@ -31,13 +31,18 @@ const PoseSampleCache::Sample* PoseSampleCache::Get(const std::shared_ptr<const 
   const uint64_t key = kFilled | bits;
   Table* table = last_;
   if (lastState_ != &state || !SameOwner(table->keeper, owner)) {
-    auto it = tables_.find(&state);
-    if (it == tables_.end()) {
-      Prepare(owner);
-      it = tables_.find(&state);
-      if (it == tables_.end()) it = tables_.try_emplace(&state).first;  // a state not of `owner`
+    const uint64_t address = reinterpret_cast<uintptr_t>(&state);
+    Front& f = front_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kFrontBits)];
+    if (f.state != &state) {
+      auto it = tables_.find(&state);
+      if (it == tables_.end()) {
+        Prepare(owner);
+        it = tables_.find(&state);
+        if (it == tables_.end()) it = tables_.try_emplace(&state).first;  // a state not of `owner`
+      }
+      f = {&state, &it->second};
     }
-    table = &it->second;
+    table = f.table;
     if (!SameOwner(table->keeper, owner) || table->curves != state.curves.size())
       Reset(*table, owner, state.curves.size());
     lastState_ = &state;
@@ -49,7 +54,7 @@ const PoseSampleCache::Sample* PoseSampleCache::Get(const std::shared_ptr<const 
   // Fibonacci hashing spreads the low mantissa bits, where nearby clip times differ.
   const uint32_t set = (bits * 2654435769u) >> (32 - kSetBits);
   uint64_t* keys = table->keys.data() + set * kWays;
-  Sample* slots = table->samples.data() + set * kWays * n;
+  Sample* slots = table->samples.get() + set * kWays * n;
   for (uint32_t w = 0; w < kWays; ++w)
     if (keys[w] == key) {
       lastKey_ = key;
@@ -73,7 +78,11 @@ void PoseSampleCache::Reset(Table& table, const std::shared_ptr<const AnimatorCo
   table.curves = curves;
   table.keys.assign(kSets * kWays, 0);
   table.next.assign(kSets, 0);
-  table.samples.resize(kSets * kWays * curves);
+  const size_t room = size_t{kSets} * kWays * curves;
+  if (table.room < room) {
+    table.samples.reset(new Sample[room]);
+    table.room = room;
+  }
 }
 
 void PoseSampleCache::Prepare(const std::shared_ptr<const AnimatorController>& owner) {
@@ -83,12 +92,17 @@ void PoseSampleCache::Prepare(const std::shared_ptr<const AnimatorController>& o
 
 void PoseSampleCache::Forget() {
   // A freed controller's states may see their addresses reused by another's: its room goes.
+  bool erased = false;
   for (auto it = tables_.begin(); it != tables_.end();) {
-    if (it->second.keeper.expired())
+    if (it->second.keeper.expired()) {
       it = tables_.erase(it);
-    else
+      erased = true;
+    } else {
       ++it;
+    }
   }
+  if (erased)
+    for (Front& f : front_) f = {};
   lastState_ = nullptr;
   last_ = nullptr;
 }

@@ -54,10 +54,20 @@ class PoseSampleCache {
     // be reused, so a controller built later where the old one lived is told apart.
     std::weak_ptr<const AnimatorController> keeper;
     size_t curves = 0;
-    std::vector<uint64_t> keys;   // per slot: the time's bits with bit 32 set, or 0 when empty
-    std::vector<uint8_t> next;    // per set: the way to replace next
-    std::vector<Sample> samples;  // per slot, `curves` samples
+    std::vector<uint64_t> keys;  // per slot: the time's bits with bit 32 set, or 0 when empty
+    std::vector<uint8_t> next;   // per set: the way to replace next
+    // Per slot, `curves` samples. Left unwritten until used, so the pages of times never played
+    // are never touched.
+    std::unique_ptr<Sample[]> samples;
+    size_t room = 0;
   };
+  // The table of a state, looked up by address before the map: a small battle's animators switch
+  // state at nearly every call.
+  struct Front {
+    const AnimatorState* state = nullptr;
+    Table* table = nullptr;
+  };
+  static constexpr uint32_t kFrontBits = 6;
 
   static bool SameOwner(const std::weak_ptr<const AnimatorController>& a,
                         const std::shared_ptr<const AnimatorController>& b) {
@@ -68,7 +78,8 @@ class PoseSampleCache {
   static void Reset(Table& table, const std::shared_ptr<const AnimatorController>& owner, size_t curves);
   static void Fill(const AnimatorState& state, float t, Sample* out);
 
-  std::unordered_map<const AnimatorState*, Table> tables_;
+  std::unordered_map<const AnimatorState*, Table> tables_;  // nodes stay put, so Table* do too
+  Front front_[1u << kFrontBits];
   const AnimatorState* lastState_ = nullptr;
   Table* last_ = nullptr;
   uint64_t lastKey_ = 0;
