@@ -61,13 +61,17 @@ void Animator::SetAvatar(std::shared_ptr<const Avatar> avatar) {
 }
 
 void Animator::ResetParameters() {
-  values_.clear();
+  spill_.clear();
+  values_ = inlineValues_;
   if (!controller_) return;
-  for (const AnimatorParameter& p : controller_->parameters) {
-    Value v;
-    v.f = p.defaultValue;
-    v.i = static_cast<int>(p.defaultValue);
-    values_.push_back(v);
+  const auto& params = controller_->parameters;
+  if (params.size() > kInlineValues) {
+    spill_.resize(params.size());
+    values_ = spill_.data();
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    values_[i].f = params[i].defaultValue;
+    values_[i].i = static_cast<int>(params[i].defaultValue);
   }
 }
 
@@ -418,7 +422,7 @@ void Animator::PrefetchArrays() const {
   const char* b = reinterpret_cast<const char*>(bonePointers_.data());
   for (size_t off = 0; off < bonePointers_.size() * sizeof(bonePointers_[0]); off += kLine)
     __builtin_prefetch(b + off);
-  __builtin_prefetch(values_.data());
+  if (values_ != inlineValues_) __builtin_prefetch(values_);
   // Bones() reads the rig's departure count each frame, from the tail of the transform that no other
   // step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
   // count move elsewhere, a miss costs time, never a wrong pointer.

@@ -136,7 +136,11 @@ class Animator final : public Component {
   // rather than the whole object.
   std::shared_ptr<const AnimatorController> controller_;
   double time_ = 0;  // seconds of clip time in the current state
-  std::vector<Value> values_;
+  // The parameters' values: in the object itself for the usual handful, so the transition checks
+  // find them in lines already fetched; a controller with more keeps them in spill_.
+  static constexpr size_t kInlineValues = 8;
+  Value* values_ = inlineValues_;
+  Value inlineValues_[kInlineValues];
   std::vector<Transform*> bonePointers_;
   const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
   uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
@@ -154,6 +158,7 @@ class Animator final : public Component {
   std::vector<Ref<Transform>> bones_;
   std::vector<Pose> defaults_;
   std::vector<uint8_t> hasDefault_;
+  std::vector<Value> spill_;
 };
 
 }  // namespace engine

@@ -88,6 +88,47 @@ TEST_F(AnimationTest, FloatConditionsCompareTheFractionalValue) {
   }
 }
 
+// The usual handful of parameters lives in the animator itself, more than that elsewhere: both
+// must keep defaults, values and conditions alike, and a copy must keep its own.
+TEST_F(AnimationTest, FewOrManyParametersKeepTheirValuesAndDriveTransitions) {
+  for (int count : {1, 8, 9, 20}) {
+    std::string params, sep;
+    for (int i = 0; i < count; ++i) {
+      params += sep + R"({"name": "P)" + std::to_string(i) + R"(", "type": "int", "default": )" +
+                std::to_string(i + 1) + "}";
+      sep = ", ";
+    }
+    const std::string last = "P" + std::to_string(count - 1);
+    AnimationLibrary own;
+    ASSERT_TRUE(own.LoadText(Controller(R"("parameters": [)" + params + R"(], "default": "A",
+      "states": [{"name": "A", "clip": "Loop"}, {"name": "B", "clip": "Loop"}],
+      "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": ")" +
+                                        last + R"(", "mode": "equals", "value": 100}]}])"),
+                             "many.json")
+                    .ok);
+    GameObject& rig = MakeRig();
+    Animator& a = rig.AddComponent<Animator>();
+    a.SetController(own.controller("C"));
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(a.GetInteger("P" + std::to_string(i)), i + 1) << count << " parameters, default " << i;
+    for (int i = 0; i < count; ++i) a.SetInteger("P" + std::to_string(i), 10 * i);
+    a.SetInteger(last, 100);
+    auto& copy = world.Instantiate(rig);
+    Animator& b = *copy.GetComponent<Animator>();
+    b.SetInteger(last, 5);
+    world.Frame(0.1f);
+    for (int i = 0; i + 1 < count; ++i)
+      EXPECT_EQ(a.GetInteger("P" + std::to_string(i)), 10 * i) << count << " parameters, value " << i;
+    EXPECT_TRUE(a.IsInState("B")) << count << " parameters";
+    EXPECT_TRUE(b.IsInState("A")) << count << " parameters: the copy's own value";
+    if (count > 1) {
+      EXPECT_EQ(b.GetInteger("P0"), 1) << count << " parameters: a copy starts from the defaults";
+    }
+    world.Destroy(copy);
+    world.Destroy(rig);
+  }
+}
+
 TEST_F(AnimationTest, ExitTimeHoldsATransitionBackUntilThatPointOfTheClip) {
   Load(Controller(R"("parameters": [{"name": "Go", "type": "bool"}], "default": "Swing",
     "states": [{"name": "Swing", "clip": "Short"}, {"name": "Loop", "clip": "Loop"}, {"name": "Done", "clip": "Loop"}],
