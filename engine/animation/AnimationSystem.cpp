@@ -35,7 +35,7 @@ void AnimationSystem::Animate(float dt) {
   Tidy();
   const size_t n = list_.size();
   for (size_t i = 0; i < n; ++i) {
-    // Three steps ahead of the animator being advanced: its object, then its arrays, then its bones.
+    // Three steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
     if (i + 8 < n && list_[i + 8]) list_[i + 8]->PrefetchSelf();
     if (i + 6 < n && list_[i + 6]) list_[i + 6]->PrefetchArrays();
     if (i + 4 < n && list_[i + 4]) list_[i + 4]->PrefetchBones();
