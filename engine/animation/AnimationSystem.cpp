@@ -35,10 +35,8 @@ void AnimationSystem::Animate(float dt) {
   Tidy();
   const size_t n = list_.size();
   for (size_t i = 0; i < n; ++i) {
-    // Three steps ahead of the animator being advanced: its object, then its arrays, then its bones.
-    if (i + 8 < n && list_[i + 8])
-      for (size_t off = 0; off < sizeof(Animator); off += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(list_[i + 8]) + off);
+    // Three steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
+    if (i + 8 < n && list_[i + 8]) list_[i + 8]->PrefetchSelf();
     if (i + 6 < n && list_[i + 6]) list_[i + 6]->PrefetchArrays();
     if (i + 4 < n && list_[i + 4]) list_[i + 4]->PrefetchBones();
     if (Animator* a = list_[i]) a->Advance(dt, samples_);

@@ -20,7 +20,7 @@ constexpr int kMaxEntryDepth = 16;
 }  // namespace
 
 Animator::Animator(const Animator& o)
-    : Component(o), controller_(o.controller_), avatar_(o.avatar_), speed_(o.speed_), culling_(o.culling_) {
+    : Component(o), controller_(o.controller_), speed_(o.speed_), culling_(o.culling_), avatar_(o.avatar_) {
   ResetParameters();
 }
 
@@ -61,13 +61,17 @@ void Animator::SetAvatar(std::shared_ptr<const Avatar> avatar) {
 }
 
 void Animator::ResetParameters() {
-  values_.clear();
+  spill_.clear();
+  values_ = inlineValues_;
   if (!controller_) return;
-  for (const AnimatorParameter& p : controller_->parameters) {
-    Value v;
-    v.f = p.defaultValue;
-    v.i = static_cast<int>(p.defaultValue);
-    values_.push_back(v);
+  const auto& params = controller_->parameters;
+  if (params.size() > kInlineValues) {
+    spill_.resize(params.size());
+    values_ = spill_.data();
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    values_[i].f = params[i].defaultValue;
+    values_[i].i = static_cast<int>(params[i].defaultValue);
   }
 }
 
@@ -253,8 +257,7 @@ void Animator::EnterState(int s) {
 bool Animator::ConditionsHold(const std::vector<TransitionCondition>& conditions) const {
   for (const TransitionCondition& k : conditions) {
     const Value& v = values_[k.parameter];
-    const ParameterType type = controller_->parameters[k.parameter].type;
-    const float x = type == ParameterType::Float ? v.f : static_cast<float>(v.i);
+    const float x = k.type == ParameterType::Float ? v.f : static_cast<float>(v.i);
     bool ok = false;
     switch (k.mode) {
       case ConditionMode::If:
@@ -303,7 +306,7 @@ bool Animator::TargetsCurrent(const TransitionTarget& target) const {
 void Animator::Take(const AnimatorTransition& t, int depth) {
   // The trigger is spent by the transition it fired, so one SetTrigger drives one transition.
   for (const TransitionCondition& k : t.conditions)
-    if (controller_->parameters[k.parameter].type == ParameterType::Trigger) values_[k.parameter].i = 0;
+    if (k.type == ParameterType::Trigger) values_[k.parameter].i = 0;
   Enter(t.to, depth);
 }
 
@@ -399,10 +402,18 @@ Transform* const* Animator::Bones() {
   return bonePointers_.data();
 }
 
+void Animator::PrefetchSelf() const {
+  constexpr size_t kLine = 64;
+  const char* from = reinterpret_cast<const char*>(&controller_);
+  const char* to = reinterpret_cast<const char*>(&bound_);
+  for (const char* p = from; p < to; p += kLine) __builtin_prefetch(p);
+  __builtin_prefetch(to);
+}
+
 void Animator::PrefetchBones() {
   if (!bound_) return;
   Transform* const* bones = Bones();
-  for (size_t i = 0; i < bones_.size(); ++i)
+  for (size_t i = 0; i < bonePointers_.size(); ++i)
     if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
 
@@ -411,7 +422,15 @@ void Animator::PrefetchArrays() const {
   const char* b = reinterpret_cast<const char*>(bonePointers_.data());
   for (size_t off = 0; off < bonePointers_.size() * sizeof(bonePointers_[0]); off += kLine)
     __builtin_prefetch(b + off);
-  __builtin_prefetch(values_.data());
+  if (values_ != inlineValues_) __builtin_prefetch(values_);
+  // Bones() reads the rig's departure count each frame, from the tail of the transform that no other
+  // step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
+  // count move elsewhere, a miss costs time, never a wrong pointer.
+  if (rig_) {
+    const char* end = reinterpret_cast<const char*>(rig_) + sizeof(Transform);
+    __builtin_prefetch(end - kLine);
+    __builtin_prefetch(end - 1);
+  }
 }
 
 void Animator::WritePose(PoseSampleCache& cache) {
@@ -432,15 +451,15 @@ void Animator::WritePose(PoseSampleCache& cache) {
     Transform* bone = bones[b.bone];
     if (!bone) continue;
     const PoseSampleCache::Sample& in = samples[i];
-    switch (b.curve->property) {
+    switch (b.property) {
       case CurveProperty::Rotation:
-        bone->SetLocalRotation(in.rotation);
+        bone->SetLocalRotation(in.rotation());
         break;
       case CurveProperty::Position:
-        bone->SetLocalPosition(in.value);
+        bone->SetLocalPosition(in.value());
         break;
       case CurveProperty::Scale:
-        bone->SetLocalScale(in.value);
+        bone->SetLocalScale(in.value());
         break;
     }
   }

@@ -104,6 +104,8 @@ class Animator final : public Component {
   };
 
   void Advance(float dt, PoseSampleCache& samples);
+  // Starts loading the fields Advance reads, for walks over many animators.
+  void PrefetchSelf() const;
   // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
   // animator's cache misses with another's arithmetic (20,000 rigs do not fit in any cache).
   void PrefetchBones();
@@ -130,25 +132,33 @@ class Animator final : public Component {
   // many cache misses in the handle table as writing the bones does.
   Transform* const* Bones();
 
+  // What every frame reads comes first and together, so fetching it ahead takes two or three lines
+  // rather than the whole object.
   std::shared_ptr<const AnimatorController> controller_;
-  std::shared_ptr<const Avatar> avatar_;
-  std::vector<Value> values_;
-  std::vector<Ref<Transform>> bones_;
+  double time_ = 0;  // seconds of clip time in the current state
+  // The parameters' values: in the object itself for the usual handful, so the transition checks
+  // find them in lines already fetched; a controller with more keeps them in spill_.
+  static constexpr size_t kInlineValues = 8;
+  Value* values_ = inlineValues_;
+  Value inlineValues_[kInlineValues];
   std::vector<Transform*> bonePointers_;
   const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
   uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
-  bool pointersValid_ = false;
-  std::vector<Pose> defaults_;
-  std::vector<uint8_t> hasDefault_;
-  double time_ = 0;  // seconds of clip time in the current state
   int state_ = -1;
-  int systemSlot_ = -1;
   uint32_t epoch_ = 0;  // bumped when the state is replaced from outside, so an event walk stops
   float speed_ = 1;
-  AnimatorCullingMode culling_ = AnimatorCullingMode::CullUpdateTransforms;
-  bool visible_ = true;
+  bool pointersValid_ = false;
   bool bound_ = false;
+  // Set-up and rarely read.
+  bool visible_ = true;
   bool awake_ = false;
+  AnimatorCullingMode culling_ = AnimatorCullingMode::CullUpdateTransforms;
+  int systemSlot_ = -1;
+  std::shared_ptr<const Avatar> avatar_;
+  std::vector<Ref<Transform>> bones_;
+  std::vector<Pose> defaults_;
+  std::vector<uint8_t> hasDefault_;
+  std::vector<Value> spill_;
 };
 
 }  // namespace engine

@@ -25,13 +25,21 @@ void AnimatorController::Finish() {
   for (AnimatorState& s : states) {
     s.curves.clear();
     if (s.clip)
-      for (const BoneCurve& c : s.clip->curves) s.curves.push_back({&c, boneIndex(c.bone)});
+      for (const BoneCurve& c : s.clip->curves) s.curves.push_back({&c, boneIndex(c.bone), c.property});
   }
   for (AnimatorState& s : states) {
     s.animatesBone.assign(bones.size(), 0);
     for (const CurveBinding& b : s.curves) s.animatesBone[b.bone] = 1;
     s.transitions.clear();
   }
+  auto resolve = [&](std::vector<TransitionCondition>& conditions) {
+    for (TransitionCondition& k : conditions)
+      if (k.parameter >= 0 && k.parameter < static_cast<int>(parameters.size()))
+        k.type = parameters[k.parameter].type;
+  };
+  for (AnimatorTransition& t : transitions) resolve(t.conditions);
+  for (AnimatorStateMachine& m : machines)
+    for (AnimatorTransition& e : m.entries) resolve(e.conditions);
   anyStateTransitions.clear();
   for (size_t i = 0; i < transitions.size(); ++i) {
     const int from = transitions[i].from;

@@ -23,6 +23,7 @@ enum class ConditionMode : uint8_t { If, IfNot, Greater, Less, Equals, NotEqual 
 struct TransitionCondition {
   int parameter = 0;  // index into parameters
   ConditionMode mode = ConditionMode::If;
+  ParameterType type = ParameterType::Bool;  // the parameter's, copied by Finish: read every frame
   float threshold = 0;
 };
 
@@ -43,7 +44,8 @@ struct AnimatorTransition {
 
 struct CurveBinding {
   const BoneCurve* curve = nullptr;
-  int bone = 0;  // index into AnimatorController::bones
+  int bone = 0;                                      // index into AnimatorController::bones
+  CurveProperty property = CurveProperty::Rotation;  // the curve's, so writing a pose need not look
 };
 
 struct AnimatorState {
@@ -79,8 +81,8 @@ class AnimatorController {
 
   int ParameterIndex(int hash) const;
   int StateIndex(int hash) const;
-  // Builds curves, animatesBone, the bone list and the per-state transition lists. Call once after
-  // filling in states, transitions and clips.
+  // Builds curves, animatesBone, the bone list, the per-state transition lists and the conditions'
+  // parameter types. Call once after filling in parameters, states, machines, transitions and clips.
   void Finish();
 };
 

@@ -1,60 +1,108 @@
 #include "engine/animation/PoseSampleCache.h"
 
-#include <cstring>
-
 #include "engine/animation/AnimatorController.h"
 #include "engine/animation/FastEuler.h"
 
 namespace engine {
 
-const PoseSampleCache::Sample* PoseSampleCache::Get(const std::shared_ptr<const AnimatorController>& owner,
-                                                    const AnimatorState& state, float t) {
-  Entry* e = last_;
-  if (lastState_ != &state) {
-    auto it = entries_.find(&state);
-    if (it == entries_.end()) {
-      Prepare(owner);
-      it = entries_.try_emplace(&state).first;  // a state not of `owner`: served all the same
-    }
-    e = &it->second;
-    lastState_ = &state;
-    last_ = e;
-  }
-  // Times compare bit for bit: a time that merely compares equal (-0 and +0) is sampled afresh.
-  if (e->owner == owner && std::memcmp(&e->t, &t, sizeof t) == 0) return e->samples.data();
-  if (e->keeper.owner_before(owner) || owner.owner_before(e->keeper)) e->keeper = owner;
-  e->owner = owner;
-  e->t = t;
+namespace {
+constexpr uint64_t kFilled = uint64_t{1} << 32;
+}  // namespace
+
+void PoseSampleCache::Fill(const AnimatorState& state, float t, Sample* out) {
   const size_t n = state.curves.size();
-  e->samples.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const BoneCurve& c = *state.curves[i].curve;
-    Sample& out = e->samples[i];
-    out.value = c.Evaluate(t);
-    if (c.property == CurveProperty::Rotation) out.rotation = FastEulerToQuat(out.value);
+    const Vec3 v = c.Evaluate(t);
+    if (c.property == CurveProperty::Rotation) {
+      const Quat q = FastEulerToQuat(v);
+      std::memcpy(out[i].v, &q, sizeof q);
+    } else {
+      out[i].v[0] = v.x, out[i].v[1] = v.y, out[i].v[2] = v.z, out[i].v[3] = 0;
+    }
   }
-  return e->samples.data();
+}
+
+const PoseSampleCache::Sample* PoseSampleCache::Get(const std::shared_ptr<const AnimatorController>& owner,
+                                                    const AnimatorState& state, float t) {
+  // Times compare bit for bit: a time that merely compares equal (-0 and +0) is sampled afresh.
+  uint32_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  const uint64_t key = kFilled | bits;
+  Table* table = last_;
+  if (lastState_ != &state || !SameOwner(table->keeper, owner)) {
+    const uint64_t address = reinterpret_cast<uintptr_t>(&state);
+    Front& f = front_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kFrontBits)];
+    if (f.state != &state) {
+      auto it = tables_.find(&state);
+      if (it == tables_.end()) {
+        Prepare(owner);
+        it = tables_.find(&state);
+        if (it == tables_.end()) it = tables_.try_emplace(&state).first;  // a state not of `owner`
+      }
+      f = {&state, &it->second};
+    }
+    table = f.table;
+    if (!SameOwner(table->keeper, owner) || table->curves != state.curves.size())
+      Reset(*table, owner, state.curves.size());
+    lastState_ = &state;
+    last_ = table;
+  } else if (lastKey_ == key) {
+    return lastSamples_;
+  }
+  const size_t n = table->curves;
+  // Fibonacci hashing spreads the low mantissa bits, where nearby clip times differ.
+  const uint32_t set = (bits * 2654435769u) >> (32 - kSetBits);
+  uint64_t* keys = table->keys.data() + set * kWays;
+  Sample* slots = table->samples.get() + set * kWays * n;
+  for (uint32_t w = 0; w < kWays; ++w)
+    if (keys[w] == key) {
+      lastKey_ = key;
+      lastSamples_ = slots + w * n;
+      return lastSamples_;
+    }
+  uint8_t& victim = table->next[set];
+  const uint32_t w = victim;
+  victim = static_cast<uint8_t>((w + 1) % kWays);
+  keys[w] = key;
+  Sample* out = slots + w * n;
+  Fill(state, t, out);
+  lastKey_ = key;
+  lastSamples_ = out;
+  return out;
+}
+
+void PoseSampleCache::Reset(Table& table, const std::shared_ptr<const AnimatorController>& owner,
+                            size_t curves) {
+  table.keeper = owner;
+  table.curves = curves;
+  table.keys.assign(kSets * kWays, 0);
+  table.next.assign(kSets, 0);
+  const size_t room = size_t{kSets} * kWays * curves;
+  if (table.room < room) {
+    table.samples.reset(new Sample[room]);
+    table.room = room;
+  }
 }
 
 void PoseSampleCache::Prepare(const std::shared_ptr<const AnimatorController>& owner) {
   if (!owner) return;
-  for (const AnimatorState& st : owner->states) {
-    Entry& e = entries_[&st];
-    e.keeper = owner;
-    e.samples.reserve(st.curves.size());
-  }
+  for (const AnimatorState& st : owner->states) Reset(tables_[&st], owner, st.curves.size());
 }
 
 void PoseSampleCache::Forget() {
-  // A freed controller's states may see their addresses reused by another's: its entries go.
-  for (auto it = entries_.begin(); it != entries_.end();) {
+  // A freed controller's states may see their addresses reused by another's: its room goes.
+  bool erased = false;
+  for (auto it = tables_.begin(); it != tables_.end();) {
     if (it->second.keeper.expired()) {
-      it = entries_.erase(it);
+      it = tables_.erase(it);
+      erased = true;
     } else {
-      it->second.owner.reset();
       ++it;
     }
   }
+  if (erased)
+    for (Front& f : front_) f = {};
   lastState_ = nullptr;
   last_ = nullptr;
 }

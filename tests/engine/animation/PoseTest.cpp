@@ -4,6 +4,7 @@
 
 #include "AnimationFixture.h"
 #include "engine/animation/FastEuler.h"
+#include "engine/animation/PoseSampleCache.h"
 
 using namespace engine;
 using testing_support::AnimationTest;
@@ -265,6 +266,46 @@ TEST(SharedSamples, EveryAnimatorGetsThePoseOfItsOwnClipTime) {
         EXPECT_TRUE(together[i][f] == alone[0][f]) << "case " << c << " rig " << i << " frame " << f;
     }
   }
+}
+
+// Samples are kept from frame to frame and evicted when a state's room is full; whatever a lookup
+// returns must be exactly what evaluating the curves at that time gives.
+TEST(SharedSamples, KeptSamplesAreThoseOfSamplingAfresh) {
+  AnimationLibrary library;
+  ASSERT_TRUE(library.LoadText(kSwing, "swing.json").ok);
+  const auto controller = library.controller("C");
+  ASSERT_TRUE(controller && controller->states.size() == 2);
+  auto expectFresh = [&](const AnimatorState& st, float t, const PoseSampleCache::Sample* got) {
+    for (size_t i = 0; i < st.curves.size(); ++i) {
+      const BoneCurve& c = *st.curves[i].curve;
+      const Vec3 v = c.Evaluate(t);
+      if (c.property == CurveProperty::Rotation) {
+        const Quat q = FastEulerToQuat(v), r = got[i].rotation();
+        EXPECT_EQ(std::memcmp(&q, &r, sizeof q), 0) << st.name << " t=" << t << " curve " << i;
+      } else {
+        const Vec3 r = got[i].value();
+        EXPECT_EQ(std::memcmp(&v, &r, sizeof v), 0) << st.name << " t=" << t << " curve " << i;
+      }
+    }
+  };
+  struct Pass {
+    int times;   // distinct clip times visited
+    float step;  // between them
+    bool reversed;
+  };
+  // A few times (all kept), then far more than a state holds (evictions), each walked twice, once
+  // per frame, both states interleaved so every lookup switches state.
+  const Pass passes[] = {{8, 0.1f, false}, {8, 0.1f, true}, {3000, 0.0003f, false}, {3000, 0.0003f, true}};
+  PoseSampleCache cache;
+  for (const Pass& p : passes)
+    for (int frame = 0; frame < 2; ++frame) {
+      for (int k = 0; k < p.times; ++k) {
+        const float t = static_cast<float>(p.reversed ? p.times - 1 - k : k) * p.step;
+        for (const AnimatorState& st : controller->states) expectFresh(st, t, cache.Get(controller, st, t));
+        if (::testing::Test::HasFailure()) return;
+      }
+      cache.Forget();
+    }
 }
 
 // A controller replaced by another of the same shape (its states may land where the old ones were)

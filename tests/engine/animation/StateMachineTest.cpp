@@ -55,13 +55,77 @@ TEST_F(AnimationTest, BoolAndIntConditionsPickTheTransition) {
     int speed;
     const char* expect;
   };
-  const Case cases[] = {{false, 0, "Idle"}, {true, 0, "Run"}, {false, 0, "Idle"}, {true, 1, "Walk"},
+  const Case cases[] = {{false, 0, "Idle"}, {true, 0, "Run"},  {false, 0, "Idle"},  {true, 1, "Walk"},
                         {true, 1, "Walk"},  {true, 0, "Idle"}, {false, -1, "Idle"}, {true, -1, "Back"}};
   for (const Case& c : cases) {
     a.SetBool("Move", c.move);
     a.SetInteger("Speed", c.speed);
     world.Frame(0.05f);
     EXPECT_TRUE(a.IsInState(c.expect)) << "move " << c.move << " speed " << c.speed << " want " << c.expect;
+  }
+}
+
+TEST_F(AnimationTest, FloatConditionsCompareTheFractionalValue) {
+  Load(Controller(R"("parameters": [{"name": "Pace", "type": "float"}], "default": "Idle",
+    "states": [{"name": "Idle", "clip": "Loop"}, {"name": "Fast", "clip": "Loop"}, {"name": "Back", "clip": "Loop"}],
+    "transitions": [
+      {"from": "Idle", "to": "Fast", "conditions": [{"parameter": "Pace", "mode": "greater", "value": 0.5}]},
+      {"from": "Idle", "to": "Back", "conditions": [{"parameter": "Pace", "mode": "less", "value": -0.25}]},
+      {"from": "Fast", "to": "Idle", "conditions": [{"parameter": "Pace", "mode": "less", "value": 0.5}]},
+      {"from": "Back", "to": "Idle", "conditions": [{"parameter": "Pace", "mode": "greater", "value": -0.25}]}])"));
+  Animator& a = Play("C");
+  struct Case {
+    float pace;
+    const char* expect;
+  };
+  // Values whose whole part alone would decide otherwise.
+  const Case cases[] = {{0.4f, "Idle"},  {0.6f, "Fast"},  {0.5f, "Fast"},   {0.3f, "Idle"},
+                        {-0.2f, "Idle"}, {-0.3f, "Back"}, {-0.25f, "Back"}, {0.9f, "Idle"}};
+  for (const Case& c : cases) {
+    a.SetFloat("Pace", c.pace);
+    world.Frame(0.05f);
+    EXPECT_TRUE(a.IsInState(c.expect)) << "pace " << c.pace << " want " << c.expect;
+  }
+}
+
+// The usual handful of parameters lives in the animator itself, more than that elsewhere: both
+// must keep defaults, values and conditions alike, and a copy must keep its own.
+TEST_F(AnimationTest, FewOrManyParametersKeepTheirValuesAndDriveTransitions) {
+  for (int count : {1, 8, 9, 20}) {
+    std::string params, sep;
+    for (int i = 0; i < count; ++i) {
+      params += sep + R"({"name": "P)" + std::to_string(i) + R"(", "type": "int", "default": )" +
+                std::to_string(i + 1) + "}";
+      sep = ", ";
+    }
+    const std::string last = "P" + std::to_string(count - 1);
+    AnimationLibrary own;
+    ASSERT_TRUE(own.LoadText(Controller(R"("parameters": [)" + params + R"(], "default": "A",
+      "states": [{"name": "A", "clip": "Loop"}, {"name": "B", "clip": "Loop"}],
+      "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": ")" +
+                                        last + R"(", "mode": "equals", "value": 100}]}])"),
+                             "many.json")
+                    .ok);
+    GameObject& rig = MakeRig();
+    Animator& a = rig.AddComponent<Animator>();
+    a.SetController(own.controller("C"));
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(a.GetInteger("P" + std::to_string(i)), i + 1) << count << " parameters, default " << i;
+    for (int i = 0; i < count; ++i) a.SetInteger("P" + std::to_string(i), 10 * i);
+    a.SetInteger(last, 100);
+    auto& copy = world.Instantiate(rig);
+    Animator& b = *copy.GetComponent<Animator>();
+    b.SetInteger(last, 5);
+    world.Frame(0.1f);
+    for (int i = 0; i + 1 < count; ++i)
+      EXPECT_EQ(a.GetInteger("P" + std::to_string(i)), 10 * i) << count << " parameters, value " << i;
+    EXPECT_TRUE(a.IsInState("B")) << count << " parameters";
+    EXPECT_TRUE(b.IsInState("A")) << count << " parameters: the copy's own value";
+    if (count > 1) {
+      EXPECT_EQ(b.GetInteger("P0"), 1) << count << " parameters: a copy starts from the defaults";
+    }
+    world.Destroy(copy);
+    world.Destroy(rig);
   }
 }
 
@@ -151,7 +215,8 @@ TEST_F(AnimationTest, TheRandomAttackVariantStaysInRangeAndReachesEveryVariant) 
 TEST_F(AnimationTest, SubMachineEntriesRunTheBehaviourBeforeChoosingAState) {
   // range 1: the roll is always 0, so the entry condition "== 0" must see the fresh value, not the
   // default of 5.
-  Load(Controller(R"("parameters": [{"name": "Id", "type": "int", "default": 5}, {"name": "Go", "type": "trigger"}],
+  Load(Controller(
+      R"("parameters": [{"name": "Id", "type": "int", "default": 5}, {"name": "Go", "type": "trigger"}],
     "default": "Idle",
     "states": [{"name": "Idle", "clip": "Loop"}],
     "machines": [{"name": "M", "default": "M_Other",
