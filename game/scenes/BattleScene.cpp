@@ -192,6 +192,24 @@ void BattleScene::StartBalance() {
   lm->SpawnPlayerArmyBalance();
 }
 
+uint64_t BattleScene::StateHash(const std::vector<BotInfo*>& units, float seconds) {
+  uint64_t h = 1469598103934665603ull;
+  for (const BotInfo* e : units) {
+    const PlayerMovement* pm = e->playerMovement.get();
+    const engine::Vec3 p = e->transform->position();
+    for (char c : e->gameObject->name()) Mix(h, static_cast<uint8_t>(c));
+    MixFloat(h, p.x);
+    MixFloat(h, p.y);
+    MixFloat(h, p.z);
+    if (pm) {
+      MixFloat(h, pm->m_health);
+      Mix(h, pm->isDead ? 1 : 0);
+    }
+  }
+  MixFloat(h, seconds);
+  return h;
+}
+
 BattleReport BattleScene::Run(float maxSeconds, const std::function<void(const BattleScene&)>& everyFrame) {
   BattleReport rep;
   const std::vector<BotInfo*> units = gc->bots->entries();
@@ -226,22 +244,11 @@ BattleReport BattleScene::Run(float maxSeconds, const std::function<void(const B
   } else {
     rep.result = "Unfinished";
   }
-  uint64_t h = 1469598103934665603ull;
   for (const BotInfo* e : units) {
     const PlayerMovement* pm = e->playerMovement.get();
-    const engine::Vec3 p = e->transform->position();
     (e->isPlayer ? rep.playerAlive : rep.enemyAlive) += pm && !pm->isDead ? 1 : 0;
-    for (char c : e->gameObject->name()) Mix(h, static_cast<uint8_t>(c));
-    MixFloat(h, p.x);
-    MixFloat(h, p.y);
-    MixFloat(h, p.z);
-    if (pm) {
-      MixFloat(h, pm->m_health);
-      Mix(h, pm->isDead ? 1 : 0);
-    }
   }
-  MixFloat(h, rep.seconds);
-  rep.hash = h;
+  rep.hash = StateHash(units, rep.seconds);
   return rep;
 }
 
