@@ -42,10 +42,18 @@ float YawOf(const engine::Quat& q) {
   return HeadingYaw(q);
 }
 engine::Quat Yaw(float degrees) {
-  return engine::EulerToQuat({0.0f, degrees, 0.0f});
+  return HeadingRotation(degrees);
 }
 float YawTowards(const Vec3& dir) {
   return std::atan2(dir.x, dir.z) * engine::kRad2Deg;
+}
+
+// InverseTransformPoint(p).x of t, whose world rotation and position are given: the same operations,
+// without the call and the other two coordinates.
+float LocalX(const engine::Transform& t, const engine::Quat& rot, const Vec3& pos, const Vec3& p) {
+  const float x = (glm::inverse(rot) * (p - pos)).x;
+  const float s = t.lossyScale().x;
+  return s == 0.0f ? 0.0f : x / s;
 }
 
 void SetBool(engine::Animator* a, int id, bool v) {
@@ -266,8 +274,12 @@ void PlayerMovement::Step() {
     if (currentMovementState != MovementState::START_FLYING) KeepUpright(true);
     return;
   }
-  MoveStep();
-  if (currentMovementState != MovementState::START_FLYING) TurnStep();
+  // Neither the move (a request for the physics step) nor the animation it may start turns the unit:
+  // one reading of its heading serves both stages.
+  const engine::Quat rot = thisTR->rotation();
+  const Vec3 fwd = rot * engine::kForward;
+  MoveStep(fwd);
+  if (currentMovementState != MovementState::START_FLYING) TurnStep(rot, fwd);
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
@@ -306,11 +318,10 @@ void PlayerMovement::EnterState() {
   }
 }
 
-void PlayerMovement::MoveStep() {
+void PlayerMovement::MoveStep(const Vec3& fwd) {
   EnterState();
   // The body is on this object: its placement is this transform's, read without going through it.
   Vec3 p = thisTR->position();
-  const Vec3 fwd = thisTR->forward();
   switch (currentMovementState) {
     case MovementState::RUN:
       p += fwd * runSpeed;
@@ -334,7 +345,7 @@ void PlayerMovement::MoveStep() {
   thisRB->MovePosition(p);
 }
 
-void PlayerMovement::TurnStep() {
+void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
   engine::Transform* targetTR = targetEnemy ? targetEnemy->transform.get() : nullptr;
   if (!target || !targetTR) {
@@ -342,8 +353,7 @@ void PlayerMovement::TurnStep() {
     return;
   }
   const Vec3 pos = thisTR->position();
-  const Vec3 right = thisTR->right();
-  const Vec3 fwd = thisTR->forward();
+  const Vec3 right = rot * engine::kRight;
   Vec3 aim = targetTR->position();
   if (specialBotType == SpecialBotType::HORSE) aim -= right;  // pass the target on its right-hand side
   const float now = Now();
@@ -363,17 +373,17 @@ void PlayerMovement::TurnStep() {
     return len > 0.0f && glm::dot(fwd, to / len) >= kFacingCone;
   };
 
-  const float yaw = YawOf(thisTR->rotation());
   engine::Quat turned;
   if (facing(aim)) {
-    turned = Yaw(YawTowards(aim - thisTR->position()));
+    turned = Yaw(YawTowards(aim - pos));
   } else {
-    rotateSpeedSign = thisTR->InverseTransformPoint(aim).x > 0.0f ? 1 : -1;
-    turned = Yaw(yaw + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
+    rotateSpeedSign = LocalX(*thisTR, rot, pos, aim) > 0.0f ? 1 : -1;
+    turned = Yaw(YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
   }
   // Written at once rather than requested for the physics step: the write marks the whole body below
-  // as moved, which costs least while this unit's transforms are still in the cache.
-  thisRB->SetRotation(turned);
+  // as moved, which costs least while this unit's transforms are still in the cache. The body's
+  // transform is this one.
+  thisTR->SetRotation(turned);
   if (!IsMachine()) return;
   const SpecialBot_Machine& m = specialBotType == SpecialBotType::CANNON     ? specialBot_Cannon
                                 : specialBotType == SpecialBotType::CATAPULT ? specialBot_Catapult

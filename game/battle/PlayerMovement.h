@@ -203,8 +203,9 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   WalkAhead::Lines AheadLines(bool withBody) const;
   void FindNextMove();
   void HandleTargetDistance();
-  void MoveStep();
-  void TurnStep();
+  // The unit's world rotation and its forward vector, read once for both.
+  void MoveStep(const engine::Vec3& fwd);
+  void TurnStep(const engine::Quat& rot, const engine::Vec3& fwd);
   void EnterState();
   void KeepUpright(bool zeroHeight);
   void TintMarker();
