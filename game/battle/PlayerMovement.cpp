@@ -146,15 +146,30 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   // Bytes of a placement that a read or a write of it touches, from the local position on.
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
-  l.Add(this);
-  l.Add(&thisTR, static_cast<size_t>(reinterpret_cast<const char*>(&dist + 1) -
-                                     reinterpret_cast<const char*>(&thisTR)));
+  // The behaviour's head and its per-step fields, one block: they follow each other.
+  l.Add(this,
+        static_cast<size_t>(reinterpret_cast<const char*>(&dist + 1) - reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
-  // The target's lines are left out: many units share a target, which is mostly in the cache
-  // already, and asking for them as well measured no faster.
+  // The target as this step found it (its records were just read, so this costs no wait). The
+  // decision reads the target's per-step fields and placement; the physics step its placement, or a
+  // machine's turning part.
+  const PlayerMovement* t = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
+  if (!t || !t->thisTR) return l;
+  if (!withBody)
+    l.Add(&t->thisTR, static_cast<size_t>(reinterpret_cast<const char*>(&t->dist + 1) -
+                                          reinterpret_cast<const char*>(&t->thisTR)));
+  const engine::Transform* part = nullptr;
+  if (withBody && IsMachine()) part = MachinePart().transform.get();
+  l.Add(&(part ? part : t->thisTR)->localPosition(), kPlacement);
   return l;
+}
+
+const SpecialBot_Machine& PlayerMovement::MachinePart() const {
+  return specialBotType == SpecialBotType::CANNON     ? specialBot_Cannon
+         : specialBotType == SpecialBotType::CATAPULT ? specialBot_Catapult
+                                                      : specialBot_Ballista;
 }
 
 void PlayerMovement::Decide() {
@@ -385,10 +400,7 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   // transform is this one.
   thisTR->SetRotation(turned);
   if (!IsMachine()) return;
-  const SpecialBot_Machine& m = specialBotType == SpecialBotType::CANNON     ? specialBot_Cannon
-                                : specialBotType == SpecialBotType::CATAPULT ? specialBot_Catapult
-                                                                             : specialBot_Ballista;
-  engine::Transform* part = m.transform.get();
+  engine::Transform* part = MachinePart().transform.get();
   if (!part) return;
   Vec3 aim2 = targetTR->position();
   aim2.y = part->position().y;

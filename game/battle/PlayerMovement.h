@@ -201,6 +201,8 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void Step();
   // The lines of its own this unit's decision (or, with its body, its physics step) reads.
   WalkAhead::Lines AheadLines(bool withBody) const;
+  // The record of the machine this unit crews (CANNON, CATAPULT or BALLISTA only).
+  const SpecialBot_Machine& MachinePart() const;
   void FindNextMove();
   void HandleTargetDistance();
   // The unit's world rotation and its forward vector, read once for both.
