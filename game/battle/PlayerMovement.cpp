@@ -138,8 +138,9 @@ void PlayerMovement::OnDisable() {
 
 void PlayerMovement::Update() {
   Decide();
-  if (gameController)
-    gameController->decideAhead.Visit(gameClock ? gameClock->frameCount() : 0, AheadLines(false));
+  if (!gameController) return;
+  const uint64_t frame = gameClock ? gameClock->frameCount() : 0;
+  if (gameController->decideAhead.Wants(frame)) gameController->decideAhead.Visit(frame, AheadLines(false));
 }
 
 WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
@@ -278,8 +279,8 @@ bool PlayerMovement::IsOutOfBounds() const {
 void PlayerMovement::FixedUpdate() {
   Step();
   if (gameController) {
-    const double t = (gameClock ? *gameClock : world().time()).timePrecise();
-    gameController->moveAhead.Visit(std::bit_cast<uint64_t>(t), AheadLines(true));
+    const uint64_t step = std::bit_cast<uint64_t>((gameClock ? *gameClock : world().time()).timePrecise());
+    if (gameController->moveAhead.Wants(step)) gameController->moveAhead.Visit(step, AheadLines(true));
   }
 }
 
