@@ -148,8 +148,8 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
   // The behaviour's head and its per-step fields, one block: they follow each other.
-  l.Add(this,
-        static_cast<size_t>(reinterpret_cast<const char*>(&dist + 1) - reinterpret_cast<const char*>(this)));
+  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&machinePartSeen_ + 1) -
+                                  reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
@@ -161,10 +161,20 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   if (!withBody)
     l.Add(&t->thisTR, static_cast<size_t>(reinterpret_cast<const char*>(&t->dist + 1) -
                                           reinterpret_cast<const char*>(&t->thisTR)));
-  const engine::Transform* part = nullptr;
-  if (withBody && IsMachine()) part = MachinePart().transform.get();
+  // Nothing is read through the lines, so the part as last taken does, stale or not.
+  const engine::Transform* part = withBody && IsMachine() ? machinePart_ : nullptr;
   l.Add(&(part ? part : t->thisTR)->localPosition(), kPlacement);
   return l;
+}
+
+engine::Transform* PlayerMovement::MachineTransform() {
+  const uint32_t seen = thisTR->departuresBelow();
+  if (machinePart_ && seen == machinePartSeen_) return machinePart_;
+  engine::Transform* part = MachinePart().transform.get();
+  // Kept only inside the unit's own tree, where the departures count tells when it may have gone.
+  machinePart_ = part && part->IsChildOf(*thisTR) ? part : nullptr;
+  machinePartSeen_ = seen;
+  return part;
 }
 
 const SpecialBot_Machine& PlayerMovement::MachinePart() const {
@@ -401,7 +411,7 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   // transform is this one.
   thisTR->SetRotation(turned);
   if (!IsMachine()) return;
-  engine::Transform* part = MachinePart().transform.get();
+  engine::Transform* part = MachineTransform();
   if (!part) return;
   Vec3 aim2 = targetTR->position();
   aim2.y = part->position().y;
@@ -881,6 +891,7 @@ void PlayerMovement::SetIsPlayer(bool side) {
 }
 
 void PlayerMovement::Begin() {
+  machinePart_ = nullptr;  // the machine's record is read afresh each battle
   if (specialBotType == SpecialBotType::SHIELD)
     if (engine::GameObject* s = specialBot_Shield.shield.get()) s->SetName(gameObject().name());
   StartRoutine(JitterRun());

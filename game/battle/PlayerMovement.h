@@ -143,6 +143,13 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float timeStayStill_GetHit = 0.4f;
   float dist = 0;
 
+ private:
+  // The machine's turning part, taken from its record when first needed in a battle and kept while
+  // nothing has left the unit's tree since (reading it through its handle waited on memory every step).
+  engine::Transform* machinePart_ = nullptr;
+  uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken
+
+ public:
   // ---------------------------------------------------------------- template fields
   float health = 100;
   float damage = 10;
@@ -201,8 +208,9 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void Step();
   // The lines of its own this unit's decision (or, with its body, its physics step) reads.
   WalkAhead::Lines AheadLines(bool withBody) const;
-  // The record of the machine this unit crews (CANNON, CATAPULT or BALLISTA only).
+  // The record of the machine this unit crews (CANNON, CATAPULT or BALLISTA only), and its turning part.
   const SpecialBot_Machine& MachinePart() const;
+  engine::Transform* MachineTransform();
   void FindNextMove();
   void HandleTargetDistance();
   // The unit's world rotation and its forward vector, read once for both.
