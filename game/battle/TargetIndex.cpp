@@ -61,13 +61,26 @@ void TargetIndex::Build(const BotRegistry& bots) {
     s.nodes.clear();
     s.aside.clear();
   }
-  uint32_t order = 0;
-  for (BotInfo* e : bots) {
-    const uint32_t o = order++;
-    const PlayerMovement* pm = e ? e->playerMovement.get() : nullptr;
-    if (!pm || pm->isDead || !e->transform) continue;
-    Side& s = sides_[pm->isPlayer ? 1 : 0];
-    (Flying(pm) ? s.aside : s.entries).push_back({e->transform->position(), o, e});
+  // Each unit costs three waits on memory, one after the other: its record's handles, its behaviour,
+  // its placement. Taken in two passes, with the second asking a few units ahead, the waits of many
+  // units overlap instead of queueing.
+  const std::vector<BotInfo*>& all = bots.entries();
+  seen_.resize(all.size());  // keeps its room from build to build
+  for (size_t i = 0; i < all.size(); ++i) {
+    BotInfo* e = all[i];
+    seen_[i] = e ? Seen{e, e->playerMovement.get(), e->transform.get()} : Seen{};
+  }
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < seen_.size(); ++i) {
+    if (i + kAhead < seen_.size()) {
+      const Seen& next = seen_[i + kAhead];
+      if (next.pm) __builtin_prefetch(&next.pm->currentMovementState);
+      if (next.tr) __builtin_prefetch(&next.tr->localPosition());
+    }
+    const Seen& u = seen_[i];
+    if (!u.pm || u.pm->isDead || !u.tr) continue;
+    Side& s = sides_[u.pm->isPlayer ? 1 : 0];
+    (Flying(u.pm) ? s.aside : s.entries).push_back({u.tr->position(), static_cast<uint32_t>(i), u.info});
   }
   for (Side& s : sides_)
     if (!s.entries.empty()) BuildNode(s, 0, static_cast<uint32_t>(s.entries.size()));

@@ -4,6 +4,10 @@
 
 #include "engine/core/Math.h"
 
+namespace engine {
+class Transform;
+}
+
 namespace game {
 
 class BotInfo;
@@ -54,7 +58,15 @@ class TargetIndex {
                  Best& best) const;
   bool SidesFor(const PlayerMovement* localPm, int side) const;
 
+  // One registry entry as resolved by the first pass of a build.
+  struct Seen {
+    BotInfo* info = nullptr;
+    const PlayerMovement* pm = nullptr;
+    const engine::Transform* tr = nullptr;
+  };
+
   const BotRegistry* bots_ = nullptr;
+  std::vector<Seen> seen_;
   Side sides_[2];  // [0] enemy side units, [1] player side units
   mutable std::vector<int32_t> stack_;
 };
