@@ -219,13 +219,21 @@ BattleReport BattleScene::Run(float maxSeconds, const std::function<void(const B
   const bool development = lm->IsProfile() || lm->IsBalance();
   float wipedAt = -1;
   const float start = world.time().time();
+  int deathsSeen = gc->playerBotsDied + gc->enemyBotsDied;
   while (!screens.result && world.time().time() - start < maxSeconds && !world.quitRequested()) {
     driver.Step();
-    for (size_t i = 0; i < units.size(); ++i) {
-      const PlayerMovement* pm = units[i]->playerMovement.get();
-      if (!dead[i] && pm && pm->isDead) {
-        dead[i] = 1;
-        rep.deaths.push_back({world.time().time() - start, units[i]->gameObject->name(), units[i]->isPlayer});
+    // Every fall is counted by the controller (a unit's death reports itself there): only a frame
+    // that added to the count has falls to find.
+    const int died = gc->playerBotsDied + gc->enemyBotsDied;
+    if (died != deathsSeen) {
+      deathsSeen = died;
+      for (size_t i = 0; i < units.size(); ++i) {
+        const PlayerMovement* pm = units[i]->playerMovement.get();
+        if (!dead[i] && pm && pm->isDead) {
+          dead[i] = 1;
+          rep.deaths.push_back(
+              {world.time().time() - start, units[i]->gameObject->name(), units[i]->isPlayer});
+        }
       }
     }
     if (everyFrame) everyFrame(*this);
