@@ -135,12 +135,9 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   int rotateSpeedSign = 1;
   float randomDirX = 0;
   float lastTime_RandomDir = kNever;
-  float timeBetween_RandomDir = 3, minTimeBetween_RandomDir = 1, maxTimeBetween_RandomDir = 5;
-  float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
+  float timeBetween_RandomDir = 3;
   float lastTime_WalkBack = kNever;
   float timeBetween_WalkBack = 0.1f;
-  float lastTime_GetHit = kNever;
-  float timeStayStill_GetHit = 0.4f;
   float dist = 0;
 
  private:
@@ -150,6 +147,13 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken
 
  public:
+  // ---------------------------------------------------------------- read now and then
+  // Apart from the fields above so that those end within the behaviour's fourth line.
+  float minTimeBetween_RandomDir = 1, maxTimeBetween_RandomDir = 5;  // read when the offset is renewed
+  float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
+  float lastTime_GetHit = kNever;  // read only while staggered
+  float timeStayStill_GetHit = 0.4f;
+
   // ---------------------------------------------------------------- template fields
   float health = 100;
   float damage = 10;
