@@ -153,14 +153,12 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
-  // The target as this step found it (its records were just read, so this costs no wait). The
-  // decision reads the target's per-step fields and placement; the physics step its placement, or a
-  // machine's turning part.
+  // The physics step adds its target's placement as it found it (the records were just read, so
+  // this costs no wait), or a machine's turning part. The decision's record stops here: asking for
+  // its target's lines as well measured slower, at 1500 units and at 20000 alike.
+  if (!withBody) return l;
   const PlayerMovement* t = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
   if (!t || !t->thisTR) return l;
-  if (!withBody)
-    l.Add(&t->thisTR, static_cast<size_t>(reinterpret_cast<const char*>(&t->dist + 1) -
-                                          reinterpret_cast<const char*>(&t->thisTR)));
   // Nothing is read through the lines, so the part as last taken does, stale or not.
   const engine::Transform* part = withBody && IsMachine() ? machinePart_ : nullptr;
   l.Add(&(part ? part : t->thisTR)->localPosition(), kPlacement);
