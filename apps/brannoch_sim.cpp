@@ -371,10 +371,11 @@ int Scale(const Options& o, const game::GameContent& c) {
     const double ms = 1000.0;
     std::printf(
         "scale N=%d mix=%s ms_per_step=%.3f decide=%.3f move=%.3f collide=%.3f animate=%.3f projectiles=%.3f "
-        "hits=%.3f bytes_per_unit=%.0f realtime_ratio=%.2f allocs_per_step=%.1f%s\n",
+        "hits=%.3f bytes_per_unit=%.0f realtime_ratio=%.2f allocs_per_step=%.1f hash=%016llx%s\n",
         r.placed, o.mix.c_str(), r.msPerStep, (t.update - t.apart) * ms, t.fixedUpdate * ms,
         (t.physics - t.notices) * ms, t.animate * ms, t.apart * ms, t.notices * ms, r.bytesPerUnit,
-        r.msPerStep > 0 ? 20.0 / r.msPerStep : 0.0, r.allocsPerStep, extra);
+        r.msPerStep > 0 ? 20.0 / r.msPerStep : 0.0, r.allocsPerStep, static_cast<unsigned long long>(r.hash),
+        extra);
   };
   game::ScaleRun run;
   run.units = o.units;

@@ -106,10 +106,13 @@ void GameController::Reset() {
 
 const TargetIndex& GameController::Targets() const {
   const engine::GameClock& clock = world().time();
-  if (built_.dirty || built_.frame != clock.frameCount() || built_.fixedTime != clock.fixedTime() ||
-      built_.registry != bots.get() || built_.size != bots->size()) {
+  if (built_.dirty || built_.registry != bots.get() || built_.size != bots->size()) {
     targets_.Build(*bots);
     built_ = {clock.frameCount(), clock.fixedTime(), bots.get(), bots->size(), false};
+  } else if (built_.frame != clock.frameCount() || built_.fixedTime != clock.fixedTime()) {
+    targets_.Refresh(*bots);
+    built_.frame = clock.frameCount();
+    built_.fixedTime = clock.fixedTime();
   }
   return targets_;
 }

@@ -90,7 +90,8 @@ class GameController : public engine::Component {
   static constexpr float kEndWait = 2.0f;
 
  private:
-  // Rebuilt at most once per step, and whenever the registry or who is in the air changes.
+  // Refreshed at most once per step (see TargetIndex::Refresh), and built anew whenever the registry
+  // or who is in the air changes.
   const TargetIndex& Targets() const;
   engine::Routine AutomaticEnd(BattleResult result);
   engine::Routine DelayedEndCheck();

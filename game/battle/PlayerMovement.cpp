@@ -42,10 +42,18 @@ float YawOf(const engine::Quat& q) {
   return HeadingYaw(q);
 }
 engine::Quat Yaw(float degrees) {
-  return engine::EulerToQuat({0.0f, degrees, 0.0f});
+  return HeadingRotation(degrees);
 }
 float YawTowards(const Vec3& dir) {
   return std::atan2(dir.x, dir.z) * engine::kRad2Deg;
+}
+
+// InverseTransformPoint(p).x of t, whose world rotation and position are given: the same operations,
+// without the call and the other two coordinates.
+float LocalX(const engine::Transform& t, const engine::Quat& rot, const Vec3& pos, const Vec3& p) {
+  const float x = (glm::inverse(rot) * (p - pos)).x;
+  const float s = t.lossyScale().x;
+  return s == 0.0f ? 0.0f : x / s;
 }
 
 void SetBool(engine::Animator* a, int id, bool v) {
@@ -130,23 +138,47 @@ void PlayerMovement::OnDisable() {
 
 void PlayerMovement::Update() {
   Decide();
-  if (gameController)
-    gameController->decideAhead.Visit(gameClock ? gameClock->frameCount() : 0, AheadLines(false));
+  if (!gameController) return;
+  const uint64_t frame = gameClock ? gameClock->frameCount() : 0;
+  if (gameController->decideAhead.Wants(frame)) gameController->decideAhead.Visit(frame, AheadLines(false));
 }
 
 WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   // Bytes of a placement that a read or a write of it touches, from the local position on.
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
-  l.Add(this);
-  l.Add(&thisTR, static_cast<size_t>(reinterpret_cast<const char*>(&dist + 1) -
-                                     reinterpret_cast<const char*>(&thisTR)));
+  // The behaviour's head and its per-step fields, one block: they follow each other.
+  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&machinePartSeen_ + 1) -
+                                  reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
-  // The target's lines are left out: many units share a target, which is mostly in the cache
-  // already, and asking for them as well measured no faster.
+  // The physics step adds its target's placement as it found it (the records were just read, so
+  // this costs no wait), or a machine's turning part. The decision's record stops here: asking for
+  // its target's lines as well measured slower, at 1500 units and at 20000 alike.
+  if (!withBody) return l;
+  const PlayerMovement* t = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
+  if (!t || !t->thisTR) return l;
+  // Nothing is read through the lines, so the part as last taken does, stale or not.
+  const engine::Transform* part = withBody && IsMachine() ? machinePart_ : nullptr;
+  l.Add(&(part ? part : t->thisTR)->localPosition(), kPlacement);
   return l;
+}
+
+engine::Transform* PlayerMovement::MachineTransform() {
+  const uint32_t seen = thisTR->departuresBelow();
+  if (machinePart_ && seen == machinePartSeen_) return machinePart_;
+  engine::Transform* part = MachinePart().transform.get();
+  // Kept only inside the unit's own tree, where the departures count tells when it may have gone.
+  machinePart_ = part && part->IsChildOf(*thisTR) ? part : nullptr;
+  machinePartSeen_ = seen;
+  return part;
+}
+
+const SpecialBot_Machine& PlayerMovement::MachinePart() const {
+  return specialBotType == SpecialBotType::CANNON     ? specialBot_Cannon
+         : specialBotType == SpecialBotType::CATAPULT ? specialBot_Catapult
+                                                      : specialBot_Ballista;
 }
 
 void PlayerMovement::Decide() {
@@ -255,8 +287,8 @@ bool PlayerMovement::IsOutOfBounds() const {
 void PlayerMovement::FixedUpdate() {
   Step();
   if (gameController) {
-    const double t = (gameClock ? *gameClock : world().time()).timePrecise();
-    gameController->moveAhead.Visit(std::bit_cast<uint64_t>(t), AheadLines(true));
+    const uint64_t step = std::bit_cast<uint64_t>((gameClock ? *gameClock : world().time()).timePrecise());
+    if (gameController->moveAhead.Wants(step)) gameController->moveAhead.Visit(step, AheadLines(true));
   }
 }
 
@@ -266,8 +298,12 @@ void PlayerMovement::Step() {
     if (currentMovementState != MovementState::START_FLYING) KeepUpright(true);
     return;
   }
-  MoveStep();
-  if (currentMovementState != MovementState::START_FLYING) TurnStep();
+  // Neither the move (a request for the physics step) nor the animation it may start turns the unit:
+  // one reading of its heading serves both stages.
+  const engine::Quat rot = thisTR->rotation();
+  const Vec3 fwd = rot * engine::kForward;
+  MoveStep(fwd);
+  if (currentMovementState != MovementState::START_FLYING) TurnStep(rot, fwd);
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
@@ -306,11 +342,10 @@ void PlayerMovement::EnterState() {
   }
 }
 
-void PlayerMovement::MoveStep() {
+void PlayerMovement::MoveStep(const Vec3& fwd) {
   EnterState();
   // The body is on this object: its placement is this transform's, read without going through it.
   Vec3 p = thisTR->position();
-  const Vec3 fwd = thisTR->forward();
   switch (currentMovementState) {
     case MovementState::RUN:
       p += fwd * runSpeed;
@@ -334,7 +369,7 @@ void PlayerMovement::MoveStep() {
   thisRB->MovePosition(p);
 }
 
-void PlayerMovement::TurnStep() {
+void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
   engine::Transform* targetTR = targetEnemy ? targetEnemy->transform.get() : nullptr;
   if (!target || !targetTR) {
@@ -342,8 +377,7 @@ void PlayerMovement::TurnStep() {
     return;
   }
   const Vec3 pos = thisTR->position();
-  const Vec3 right = thisTR->right();
-  const Vec3 fwd = thisTR->forward();
+  const Vec3 right = rot * engine::kRight;
   Vec3 aim = targetTR->position();
   if (specialBotType == SpecialBotType::HORSE) aim -= right;  // pass the target on its right-hand side
   const float now = Now();
@@ -363,22 +397,19 @@ void PlayerMovement::TurnStep() {
     return len > 0.0f && glm::dot(fwd, to / len) >= kFacingCone;
   };
 
-  const float yaw = YawOf(thisTR->rotation());
   engine::Quat turned;
   if (facing(aim)) {
-    turned = Yaw(YawTowards(aim - thisTR->position()));
+    turned = Yaw(YawTowards(aim - pos));
   } else {
-    rotateSpeedSign = thisTR->InverseTransformPoint(aim).x > 0.0f ? 1 : -1;
-    turned = Yaw(yaw + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
+    rotateSpeedSign = LocalX(*thisTR, rot, pos, aim) > 0.0f ? 1 : -1;
+    turned = Yaw(YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
   }
   // Written at once rather than requested for the physics step: the write marks the whole body below
-  // as moved, which costs least while this unit's transforms are still in the cache.
-  thisRB->SetRotation(turned);
+  // as moved, which costs least while this unit's transforms are still in the cache. The body's
+  // transform is this one.
+  thisTR->SetRotation(turned);
   if (!IsMachine()) return;
-  const SpecialBot_Machine& m = specialBotType == SpecialBotType::CANNON     ? specialBot_Cannon
-                                : specialBotType == SpecialBotType::CATAPULT ? specialBot_Catapult
-                                                                             : specialBot_Ballista;
-  engine::Transform* part = m.transform.get();
+  engine::Transform* part = MachineTransform();
   if (!part) return;
   Vec3 aim2 = targetTR->position();
   aim2.y = part->position().y;
@@ -858,6 +889,7 @@ void PlayerMovement::SetIsPlayer(bool side) {
 }
 
 void PlayerMovement::Begin() {
+  machinePart_ = nullptr;  // the machine's record is read afresh each battle
   if (specialBotType == SpecialBotType::SHIELD)
     if (engine::GameObject* s = specialBot_Shield.shield.get()) s->SetName(gameObject().name());
   StartRoutine(JitterRun());

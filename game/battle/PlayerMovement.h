@@ -135,13 +135,24 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   int rotateSpeedSign = 1;
   float randomDirX = 0;
   float lastTime_RandomDir = kNever;
-  float timeBetween_RandomDir = 3, minTimeBetween_RandomDir = 1, maxTimeBetween_RandomDir = 5;
-  float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
+  float timeBetween_RandomDir = 3;
   float lastTime_WalkBack = kNever;
   float timeBetween_WalkBack = 0.1f;
-  float lastTime_GetHit = kNever;
-  float timeStayStill_GetHit = 0.4f;
   float dist = 0;
+
+ private:
+  // The machine's turning part, taken from its record when first needed in a battle and kept while
+  // nothing has left the unit's tree since (reading it through its handle waited on memory every step).
+  engine::Transform* machinePart_ = nullptr;
+  uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken
+
+ public:
+  // ---------------------------------------------------------------- read now and then
+  // Apart from the fields above so that those end within the behaviour's fourth line.
+  float minTimeBetween_RandomDir = 1, maxTimeBetween_RandomDir = 5;  // read when the offset is renewed
+  float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
+  float lastTime_GetHit = kNever;  // read only while staggered
+  float timeStayStill_GetHit = 0.4f;
 
   // ---------------------------------------------------------------- template fields
   float health = 100;
@@ -201,10 +212,14 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void Step();
   // The lines of its own this unit's decision (or, with its body, its physics step) reads.
   WalkAhead::Lines AheadLines(bool withBody) const;
+  // The record of the machine this unit crews (CANNON, CATAPULT or BALLISTA only), and its turning part.
+  const SpecialBot_Machine& MachinePart() const;
+  engine::Transform* MachineTransform();
   void FindNextMove();
   void HandleTargetDistance();
-  void MoveStep();
-  void TurnStep();
+  // The unit's world rotation and its forward vector, read once for both.
+  void MoveStep(const engine::Vec3& fwd);
+  void TurnStep(const engine::Quat& rot, const engine::Vec3& fwd);
   void EnterState();
   void KeepUpright(bool zeroHeight);
   void TintMarker();

@@ -54,23 +54,95 @@ bool Flying(const PlayerMovement* pm) {
 
 }  // namespace
 
+void TargetIndex::ReadRegistry(const BotRegistry& bots) {
+  // Each unit costs three waits on memory, one after the other: its record's handles, its behaviour,
+  // its placement. The handles are taken in a first pass, and the second asks a few units ahead, so
+  // that the waits of many units overlap instead of queueing.
+  const std::vector<BotInfo*>& all = bots.entries();
+  seen_.resize(all.size());  // keeps its room from build to build
+  for (size_t i = 0; i < all.size(); ++i) {
+    BotInfo* e = all[i];
+    seen_[i] = e ? Seen{e, e->playerMovement.get(), e->transform.get()} : Seen{};
+  }
+}
+
 void TargetIndex::Build(const BotRegistry& bots) {
   bots_ = &bots;
+  refits_ = 0;
   for (Side& s : sides_) {
     s.entries.clear();
     s.nodes.clear();
     s.aside.clear();
   }
-  uint32_t order = 0;
-  for (BotInfo* e : bots) {
-    const uint32_t o = order++;
-    const PlayerMovement* pm = e ? e->playerMovement.get() : nullptr;
-    if (!pm || pm->isDead || !e->transform) continue;
-    Side& s = sides_[pm->isPlayer ? 1 : 0];
-    (Flying(pm) ? s.aside : s.entries).push_back({e->transform->position(), o, e});
+  ReadRegistry(bots);
+  where_.assign(seen_.size(), kNowhere);
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < seen_.size(); ++i) {
+    if (i + kAhead < seen_.size()) {
+      const Seen& next = seen_[i + kAhead];
+      if (next.pm) __builtin_prefetch(&next.pm->currentMovementState);
+      if (next.tr) __builtin_prefetch(&next.tr->localPosition());
+    }
+    const Seen& u = seen_[i];
+    if (!u.pm || u.pm->isDead || !u.tr) continue;
+    Side& s = sides_[u.pm->isPlayer ? 1 : 0];
+    const uint32_t side = u.pm->isPlayer ? kPlayerSide : 0;
+    if (Flying(u.pm)) where_[i] = kAside | side | static_cast<uint32_t>(s.aside.size());
+    (Flying(u.pm) ? s.aside : s.entries).push_back({u.tr->position(), static_cast<uint32_t>(i), u.info});
   }
-  for (Side& s : sides_)
-    if (!s.entries.empty()) BuildNode(s, 0, static_cast<uint32_t>(s.entries.size()));
+  for (int side = 0; side < 2; ++side) {
+    Side& s = sides_[side];
+    if (s.entries.empty()) continue;
+    BuildNode(s, 0, static_cast<uint32_t>(s.entries.size()));
+    for (uint32_t k = 0; k < s.entries.size(); ++k) where_[s.entries[k].order] = (side ? kPlayerSide : 0) | k;
+  }
+}
+
+void TargetIndex::Refresh(const BotRegistry& bots) {
+  if (bots_ != &bots || where_.size() != bots.size() || refits_ >= kRefits) return Build(bots);
+  ReadRegistry(bots);
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < seen_.size(); ++i) {
+    if (i + kAhead < seen_.size())
+      if (const engine::Transform* next = seen_[i + kAhead].tr) __builtin_prefetch(&next->localPosition());
+    const Seen& u = seen_[i];
+    const uint32_t w = where_[i];
+    if (w == kNowhere) {
+      if (u.pm && !u.pm->isDead && u.tr) return Build(bots);  // alive now, and not in the tree
+      continue;
+    }
+    Side& s = sides_[w & kPlayerSide ? 1 : 0];
+    const uint32_t k = w & (kPlayerSide - 1);
+    Entry& e = (w & kAside ? s.aside : s.entries)[k];
+    if (e.info != u.info) return Build(bots);  // another record in this place
+    // The airborne ones are read at query time; an entry that lost its placement keeps the last one
+    // (it is no longer a candidate, and a box may be larger than its entries).
+    if (!(w & kAside) && u.tr) e.p = u.tr->position();
+  }
+  for (Side& s : sides_) FitBoxes(s);
+  ++refits_;
+}
+
+void TargetIndex::FitBoxes(Side& s) {
+  // A node comes before its children, so children are fitted first walking backwards. Minima and
+  // maxima are exact: a parent's box is the one a build over its entries would give.
+  for (size_t id = s.nodes.size(); id-- > 0;) {
+    Node& n = s.nodes[id];
+    if (n.left < 0) {
+      Vec3 lo(kInf), hi(-kInf);
+      for (uint32_t i = n.begin; i < n.end; ++i) {
+        lo = glm::min(lo, s.entries[i].p);
+        hi = glm::max(hi, s.entries[i].p);
+      }
+      n.lo = lo;
+      n.hi = hi;
+    } else {
+      const Node& l = s.nodes[static_cast<size_t>(n.left)];
+      const Node& r = s.nodes[static_cast<size_t>(n.right)];
+      n.lo = glm::min(l.lo, r.lo);
+      n.hi = glm::max(l.hi, r.hi);
+    }
+  }
 }
 
 int32_t TargetIndex::BuildNode(Side& s, uint32_t begin, uint32_t end) {

@@ -4,6 +4,10 @@
 
 #include "engine/core/Math.h"
 
+namespace engine {
+class Transform;
+}
+
 namespace game {
 
 class BotInfo;
@@ -13,10 +17,16 @@ class PlayerMovement;
 // The controller's target searches through a k-d tree per side, giving exactly what the linear scans
 // over the registry give (same distances, ties to the entry added first). Built from the units'
 // positions at one moment; deaths, take-offs and landings after that are seen at query time, so only
-// ground units' movement needs a rebuild (the controller rebuilds once per step).
+// ground units' movement needs a rebuild (the controller refreshes it once per step).
 class TargetIndex {
  public:
   void Build(const BotRegistry& bots);
+  // The units' present positions in the tree built last, its boxes fitted to them again without a new
+  // split; a full build instead when that tree cannot hold everyone it must (another registry, one
+  // of another size or with other records, a unit alive that was not in it) or after kRefits
+  // refreshes in a row, since moving units loosen the boxes. Answers are the same either way.
+  void Refresh(const BotRegistry& bots);
+  static constexpr uint32_t kRefits = 8;
 
   // Nearest living ground enemy of localPm (of anyone when null); with none, the last airborne one
   // in registry order; else null.
@@ -47,6 +57,8 @@ class TargetIndex {
   };
 
   int32_t BuildNode(Side& s, uint32_t begin, uint32_t end);
+  void ReadRegistry(const BotRegistry& bots);
+  static void FitBoxes(Side& s);
   void Nearest(const Side& s, const engine::Vec3& q, const PlayerMovement* localPm, Best& best) const;
   void Beyond(const Side& s, const engine::Vec3& q, const PlayerMovement* localPm, float limit,
               Best& best) const;
@@ -54,8 +66,22 @@ class TargetIndex {
                  Best& best) const;
   bool SidesFor(const PlayerMovement* localPm, int side) const;
 
+  // One registry entry as resolved by the first pass of a build.
+  struct Seen {
+    BotInfo* info = nullptr;
+    const PlayerMovement* pm = nullptr;
+    const engine::Transform* tr = nullptr;
+  };
+
+  // Where each registry entry went in the last full build: side and place in its entries, or aside
+  // (airborne then), or nowhere (dead, without a behaviour or a placement).
+  static constexpr uint32_t kNowhere = ~0u, kAside = 1u << 31, kPlayerSide = 1u << 30;
+  std::vector<uint32_t> where_;
+
   const BotRegistry* bots_ = nullptr;
-  Side sides_[2];  // [0] enemy side units, [1] player side units
+  std::vector<Seen> seen_;
+  uint32_t refits_ = 0;  // refreshes since the last full build
+  Side sides_[2];        // [0] enemy side units, [1] player side units
   mutable std::vector<int32_t> stack_;
 };
 

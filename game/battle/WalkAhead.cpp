@@ -22,12 +22,23 @@ size_t WalkAhead::Lines::blocks() const {
   return static_cast<size_t>(std::count_if(std::begin(at), std::end(at), [](uintptr_t a) { return a != 0; }));
 }
 
+void WalkAhead::Turn(uint64_t walk) {
+  if (walk == walk_) return;
+  walk_ = walk;
+  lastCounted_ = counted_;
+  counted_ = 0;
+  std::swap(last_, current_);
+  current_.clear();  // keeps its room: a steady battle allocates nothing here
+}
+
+bool WalkAhead::Wants(uint64_t walk) {
+  Turn(walk);
+  ++counted_;
+  return lastCounted_ >= minWalk;
+}
+
 void WalkAhead::Visit(uint64_t walk, const Lines& lines) {
-  if (walk != walk_) {
-    walk_ = walk;
-    std::swap(last_, current_);
-    current_.clear();  // keeps its room: a steady battle allocates nothing here
-  }
+  Turn(walk);
   const size_t next = current_.size() + kAhead;
   if (next < last_.size()) {
     for (const uintptr_t a : last_[next].at) {

@@ -30,13 +30,21 @@ class WalkAhead {
 
   // `walk` tells one walk from the next (a frame or step count); a new value starts a new record.
   void Visit(uint64_t walk, const Lines& lines);
+  // Counts a unit into `walk` and says whether it should hand its lines over (then by Visit): not
+  // while the walks are shorter than minWalk, whose blocks all stay in the cache from one walk to the
+  // next, so that asking for them again would only cost the asking.
+  bool Wants(uint64_t walk);
+  size_t minWalk = 1024;
 
   // The record of the walk under way and the one before, unit by unit (for tests).
   const std::vector<Lines>& current() const { return current_; }
   const std::vector<Lines>& last() const { return last_; }
 
  private:
+  void Turn(uint64_t walk);
+
   uint64_t walk_ = ~0ull;
+  size_t counted_ = 0, lastCounted_ = 0;  // units in the walk under way and in the one before
   std::vector<Lines> last_, current_;
 };
 

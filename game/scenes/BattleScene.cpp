@@ -192,6 +192,24 @@ void BattleScene::StartBalance() {
   lm->SpawnPlayerArmyBalance();
 }
 
+uint64_t BattleScene::StateHash(const std::vector<BotInfo*>& units, float seconds) {
+  uint64_t h = 1469598103934665603ull;
+  for (const BotInfo* e : units) {
+    const PlayerMovement* pm = e->playerMovement.get();
+    const engine::Vec3 p = e->transform->position();
+    for (char c : e->gameObject->name()) Mix(h, static_cast<uint8_t>(c));
+    MixFloat(h, p.x);
+    MixFloat(h, p.y);
+    MixFloat(h, p.z);
+    if (pm) {
+      MixFloat(h, pm->m_health);
+      Mix(h, pm->isDead ? 1 : 0);
+    }
+  }
+  MixFloat(h, seconds);
+  return h;
+}
+
 BattleReport BattleScene::Run(float maxSeconds, const std::function<void(const BattleScene&)>& everyFrame) {
   BattleReport rep;
   const std::vector<BotInfo*> units = gc->bots->entries();
@@ -201,13 +219,21 @@ BattleReport BattleScene::Run(float maxSeconds, const std::function<void(const B
   const bool development = lm->IsProfile() || lm->IsBalance();
   float wipedAt = -1;
   const float start = world.time().time();
+  int deathsSeen = gc->playerBotsDied + gc->enemyBotsDied;
   while (!screens.result && world.time().time() - start < maxSeconds && !world.quitRequested()) {
     driver.Step();
-    for (size_t i = 0; i < units.size(); ++i) {
-      const PlayerMovement* pm = units[i]->playerMovement.get();
-      if (!dead[i] && pm && pm->isDead) {
-        dead[i] = 1;
-        rep.deaths.push_back({world.time().time() - start, units[i]->gameObject->name(), units[i]->isPlayer});
+    // Every fall is counted by the controller (a unit's death reports itself there): only a frame
+    // that added to the count has falls to find.
+    const int died = gc->playerBotsDied + gc->enemyBotsDied;
+    if (died != deathsSeen) {
+      deathsSeen = died;
+      for (size_t i = 0; i < units.size(); ++i) {
+        const PlayerMovement* pm = units[i]->playerMovement.get();
+        if (!dead[i] && pm && pm->isDead) {
+          dead[i] = 1;
+          rep.deaths.push_back(
+              {world.time().time() - start, units[i]->gameObject->name(), units[i]->isPlayer});
+        }
       }
     }
     if (everyFrame) everyFrame(*this);
@@ -226,22 +252,11 @@ BattleReport BattleScene::Run(float maxSeconds, const std::function<void(const B
   } else {
     rep.result = "Unfinished";
   }
-  uint64_t h = 1469598103934665603ull;
   for (const BotInfo* e : units) {
     const PlayerMovement* pm = e->playerMovement.get();
-    const engine::Vec3 p = e->transform->position();
     (e->isPlayer ? rep.playerAlive : rep.enemyAlive) += pm && !pm->isDead ? 1 : 0;
-    for (char c : e->gameObject->name()) Mix(h, static_cast<uint8_t>(c));
-    MixFloat(h, p.x);
-    MixFloat(h, p.y);
-    MixFloat(h, p.z);
-    if (pm) {
-      MixFloat(h, pm->m_health);
-      Mix(h, pm->isDead ? 1 : 0);
-    }
   }
-  MixFloat(h, rep.seconds);
-  rep.hash = h;
+  rep.hash = StateHash(units, rep.seconds);
   return rep;
 }
 

@@ -53,6 +53,8 @@ class BattleScene {
   // battles are never ended by the controller; for them a side wiped out ends the run two seconds later.
   // `everyFrame` sees the world after each frame (snapshots).
   BattleReport Run(float maxSeconds, const std::function<void(const BattleScene&)>& everyFrame = {});
+  // Of each unit's name, position, health and fall, in the given order, and the game time.
+  static uint64_t StateHash(const std::vector<BotInfo*>& units, float seconds);
   // Back to the pools, as leaving a battle does.
   void Reset() { gc->Reset(); }
 

@@ -96,6 +96,7 @@ bool RunScale(const GameContent& content, const ScaleRun& run, ScaleReport& out,
        {&out.perStep.fixedUpdate, &out.perStep.physics, &out.perStep.notices, &out.perStep.update,
         &out.perStep.apart, &out.perStep.animate, &out.perStep.late, &out.perStep.render, &out.perStep.rest})
     *v /= n;
+  out.hash = BattleScene::StateHash(scene.gc->bots->entries(), w.time().time());
   return true;
 }
 

@@ -30,6 +30,7 @@ struct ScaleReport {
   double bytesPerUnit = 0;     // resident memory added by spawning, per unit
   double startupMs = 0;        // building the battle until it begins
   double allocsPerStep = -1;   // over the untimed steps; -1 when not counted
+  uint64_t hash = 0;           // of the final state: a faster step must leave it as it was
 };
 
 // False with a message for an unknown mix or a roster without kinds of that mix.

@@ -39,5 +39,24 @@ TEST(Heading, YawIsExactlyTheEulerYaw) {
   }
 }
 
+// Every turn writes this rotation; any bit that differs from the full conversion changes battles.
+TEST(Heading, RotationIsExactlyTheEulerRotation) {
+  auto same = [](const engine::Quat& a, const engine::Quat& b) {
+    for (int i = 0; i < 4; ++i)
+      if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return false;
+    return true;
+  };
+  const float cases[] = {0.0f,   -0.0f,  90.0f,  180.0f, -180.0f, 359.99995f,
+                         360.0f, 720.5f, -37.5f, 1e-30f, 1e6f};
+  for (const float d : cases) EXPECT_TRUE(same(HeadingRotation(d), engine::EulerToQuat({0, d, 0}))) << d;
+
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> deg(-720.0f, 720.0f);
+  for (int i = 0; i < 5000; ++i) {
+    const float d = deg(rng);
+    ASSERT_TRUE(same(HeadingRotation(d), engine::EulerToQuat({0, d, 0}))) << d;
+  }
+}
+
 }  // namespace
 }  // namespace game

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics/Collision.h"
 #include "engine/render/SpriteRenderer.h"
 #include "tests/game/battle/BattleFixture.h"
@@ -102,6 +104,75 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"ToTheLeftTurnsLeft", {-5, 0, 5}, -1.5f},
                       TurnCase{"StraightBehindTurnsLeft", {0, 0, -20}, -1.5f}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// A crew's machine turns after the crew: 0.3 degrees a step toward the side of the target, or
+// straight at it when the crew already faces the target.
+struct MachineTurnCase {
+  const char* name;
+  engine::Vec3 target;
+  float partTurn;  // world yaw of the part minus the crew's, after one step; NAN: faces the target
+};
+
+class MachineTurning : public ::testing::TestWithParam<MachineTurnCase> {};
+
+PlayerMovement& StillCrew(BattleFixture& f) {
+  using fixtures::FixtureKind;
+  return f.Spawn(FixtureKind::CannonCrew, "crew", true, {0, 0, 0}, 0, [](PlayerMovement& pm) {
+    pm.minRandomDirX = pm.maxRandomDirX = 0;
+    pm.runSpeed = pm.walkSpeed = 0;
+  });
+}
+
+TEST_P(MachineTurning, TurnsAFixedStepOrLooksStraightAtTheTarget) {
+  BattleFixture f;
+  PlayerMovement& crew = StillCrew(f);
+  f.Unit("them", false, GetParam().target, 0, [](PlayerMovement& pm) { pm.stay = true; });
+  f.gc->canPlay = true;
+  crew.Update();
+  crew.FixedUpdate();
+  engine::Transform& part = *crew.specialBot_Cannon.transform;
+  const float partYaw = part.eulerAngles().y;
+  if (std::isnan(GetParam().partTurn)) {
+    const engine::Vec3 to = GetParam().target - part.position();
+    EXPECT_NEAR(engine::DeltaAngle(std::atan2(to.x, to.z) * engine::kRad2Deg, partYaw), 0.0f, 1e-3);
+  } else {
+    EXPECT_NEAR(engine::DeltaAngle(crew.transform().eulerAngles().y, partYaw), GetParam().partTurn, 1e-3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movement, MachineTurning,
+                         ::testing::Values(MachineTurnCase{"FacingLooksStraight", {0.1f, 0, 8}, NAN},
+                                           MachineTurnCase{"ToTheRight", {6, 0, 5}, 0.3f},
+                                           MachineTurnCase{"ToTheLeft", {-6, 0, 5}, -0.3f}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The machine a crew turns is the one its record names: a record pointed at another part between
+// battles turns that one, and a part taken away ends the turning.
+TEST(Movement, ACrewTurnsTheMachineItsRecordNames) {
+  BattleFixture f;
+  PlayerMovement& crew = StillCrew(f);
+  f.Unit("them", false, {6, 0, 5}, 0, [](PlayerMovement& pm) { pm.stay = true; });
+  f.gc->canPlay = true;
+  crew.Update();
+  crew.FixedUpdate();
+  auto turnOf = [&](const engine::Transform& t) {
+    return engine::DeltaAngle(crew.transform().eulerAngles().y, t.eulerAngles().y);
+  };
+  EXPECT_NEAR(turnOf(*crew.specialBot_Cannon.transform), 0.3f, 1e-3);
+
+  engine::GameObject& second = f.world.CreateObject("Machine2", &crew.transform());
+  crew.specialBot_Cannon.transform = second.transform();
+  crew.Begin();
+  crew.FixedUpdate();
+  EXPECT_NEAR(turnOf(second.transform()), 0.3f, 1e-3);
+
+  f.world.Destroy(second);
+  f.world.FlushDestroyed();
+  ASSERT_FALSE(crew.specialBot_Cannon.transform);
+  const float before = crew.transform().eulerAngles().y;
+  crew.FixedUpdate();  // nothing left to turn but the crew, and nothing reaches the old part
+  EXPECT_GT(engine::DeltaAngle(before, crew.transform().eulerAngles().y), 0.0f);
+}
 
 TEST(Movement, StopsWhenTheBattleStopsAndIdlesWithoutEnemies) {
   BattleFixture f;

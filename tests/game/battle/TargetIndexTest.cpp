@@ -56,6 +56,18 @@ TEST(TargetIndex, MatchesThePlainPassesOnRandomRegistries) {
         pm->currentMovementState = MovementState::IDLE;
     }
     compare("after changes");
+    // Later steps: units move and fall, and some come back (which a battle never does): whether the
+    // index refits its tree or builds a new one, it still answers as the plain passes.
+    for (uint32_t step = 0; step < TargetIndex::kRefits * 2 + 1; ++step) {
+      for (PlayerMovement* pm : units) {
+        const int r = uni(0, 9);
+        if (r <= 2) pm->transform().SetPosition({float(uni(-30, 30)) * cell, 0, float(uni(-30, 30)) * cell});
+        if (r == 3) pm->isDead = true;
+        if (r == 4 && round % 3 == 0) pm->isDead = false;
+      }
+      f.Frames(1);
+      compare("stepped");
+    }
   }
   EXPECT_GT(nonNull, compared / 2) << "the cases must mostly find someone";
 }

@@ -79,6 +79,29 @@ TEST(WalkAhead, AWalkBecomesTheRecordTheNextOneReadsAhead) {
   EXPECT_EQ(ahead.current().size(), 1u);
 }
 
+// Whether a unit hands its lines over follows the length of the walk before: a short walk's blocks
+// are still in the cache, a long one's are asked for.
+TEST(WalkAhead, OnlyWalksAfterALongOneAreRecorded) {
+  struct Case {
+    size_t minWalk, lastWalk;
+    bool wanted;
+  };
+  const Case cases[] = {{4, 3, false}, {4, 4, true}, {4, 9, true}, {0, 0, true}, {1, 0, false}};
+  for (const Case& c : cases) {
+    WalkAhead ahead;
+    ahead.minWalk = c.minWalk;
+    for (size_t i = 0; i < c.lastWalk; ++i) ahead.Wants(1);
+    EXPECT_EQ(ahead.Wants(2), c.wanted) << c.minWalk << " after " << c.lastWalk;
+    EXPECT_EQ(ahead.Wants(2), c.wanted) << "the whole walk is decided by the one before";
+  }
+  // A long walk followed by a short one: the walk after the short one is not recorded.
+  WalkAhead ahead;
+  ahead.minWalk = 2;
+  for (int i = 0; i < 5; ++i) ahead.Wants(1);
+  EXPECT_TRUE(ahead.Wants(2));
+  EXPECT_FALSE(ahead.Wants(3));
+}
+
 // Every unit hands over its lines once per decision and once per physics step, and what it hands
 // over covers its behaviour's per-step fields and its placement; its body only for the physics step,
 // the only one that moves it.
@@ -89,6 +112,7 @@ TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsOwnLines) {
     units.push_back(&f.Unit("p" + std::to_string(i), true, {float(i) * 3.0f, 0, 0}));
     units.push_back(&f.Unit("e" + std::to_string(i), false, {float(i) * 3.0f, 0, 30}, 180.0f));
   }
+  f.gc->decideAhead.minWalk = f.gc->moveAhead.minWalk = 0;  // a battle this small is not recorded
   f.Begin();
   f.Frames(3);
   ASSERT_EQ(f.gc->decideAhead.current().size(), units.size());
