@@ -33,6 +33,13 @@ class Transform final : public Component {
     localRotation_ = glm::normalize(q);
     MarkDirty();
   }
+  // For a rotation that is already the result of glm::normalize (a pose cache keeps its samples so):
+  // stores exactly what SetLocalRotation would, without normalising a second time, which need not
+  // give the same bits.
+  void SetLocalRotationNormalized(const Quat& q) {
+    localRotation_ = q;
+    MarkDirty();
+  }
   void SetLocalScale(const Vec3& s) {
     localScale_ = s;
     MarkDirty();
