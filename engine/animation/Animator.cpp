@@ -453,7 +453,7 @@ void Animator::WritePose(PoseSampleCache& cache) {
     const PoseSampleCache::Sample& in = samples[i];
     switch (b.property) {
       case CurveProperty::Rotation:
-        bone->SetLocalRotation(in.rotation());
+        bone->SetLocalRotationNormalized(in.rotation());
         break;
       case CurveProperty::Position:
         bone->SetLocalPosition(in.value());

@@ -15,7 +15,8 @@ void PoseSampleCache::Fill(const AnimatorState& state, float t, Sample* out) {
     const BoneCurve& c = *state.curves[i].curve;
     const Vec3 v = c.Evaluate(t);
     if (c.property == CurveProperty::Rotation) {
-      const Quat q = FastEulerToQuat(v);
+      // Normalised here once instead of at every bone write.
+      const Quat q = glm::normalize(FastEulerToQuat(v));
       std::memcpy(out[i].v, &q, sizeof q);
     } else {
       out[i].v[0] = v.x, out[i].v[1] = v.y, out[i].v[2] = v.z, out[i].v[3] = 0;

@@ -20,8 +20,9 @@ struct AnimatorState;
 // either way, so the poses are bit for bit those of sampling each unit alone.
 class PoseSampleCache {
  public:
-  // One curve's value at one time: a rotation (the Euler value turned into a quaternion) for rotation
-  // curves, otherwise the vector itself. Sixteen bytes, so an entry of a dozen curves is a few lines.
+  // One curve's value at one time: a rotation (the Euler value turned into a quaternion, normalised
+  // as a transform stores it) for rotation curves, otherwise the vector itself. Sixteen bytes, so an entry of
+  // a dozen curves is a few lines.
   struct Sample {
     float v[4];
     Quat rotation() const {

@@ -101,7 +101,7 @@ class GameObject final : public Object {
   uint32_t storeIndex_ = 0;
   Scene* scene_ = nullptr;  // meaningful on roots
   // Where the transform sits decides which cache lines its fields fall in (the world keeps objects
-  // in line-aligned slots): as it is, a local write's fields fill the end of the fourth line.
+  // in line-aligned slots): as it is, a local write's fields fill the end of the third line.
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -2,10 +2,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace engine {
+
+class GameObject;
 
 enum class Space { World, Self };
 
@@ -14,10 +16,16 @@ enum class Space { World, Self };
 // the world's transform clock, so moving a rig of forty parts costs one stamp, not a walk of the parts
 // below. A cache is good while the newest stamp on the way to the root is the one it was computed
 // from; when nothing at all has been written since a node was last checked, not even that walk runs.
-class Transform final : public Component {
+//
+// Not a Component: it hears no notices, runs no routines and is never cloned on its own, so it does
+// not carry the bookkeeping for those; every game object has one, and the saving is a cache line per
+// object.
+class Transform final : public Object {
  public:
   Transform() = default;
   Transform(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *gameObject_; }
 
   // --- local placement ---
   const Vec3& localPosition() const { return localPosition_; }
@@ -31,6 +39,13 @@ class Transform final : public Component {
   }
   void SetLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
+    MarkDirty();
+  }
+  // For a rotation that is already the result of glm::normalize (a pose cache keeps its samples so):
+  // stores exactly what SetLocalRotation would, without normalising a second time, which need not
+  // give the same bits.
+  void SetLocalRotationNormalized(const Quat& q) {
+    localRotation_ = q;
     MarkDirty();
   }
   void SetLocalScale(const Vec3& s) {
@@ -129,6 +144,7 @@ class Transform final : public Component {
   // Brings the world placement up to date; returns the newest stamp on the way to the root.
   uint64_t Refresh() const;
 
+  GameObject* gameObject_ = nullptr;
   // What a local write touches, together and first: in a game object's line-aligned slot these end
   // exactly on a line boundary, so a bone write is one line. Then what a read adds (the next line);
   // the child list, which neither needs, last. Measured against putting the parent in the write's

@@ -338,11 +338,11 @@ void World::Destroy(GameObject& object) {
 }
 
 void World::Destroy(Component& component) {
-  if (&component == &component.gameObject().transform_) {
-    log_.Error("Destroy: a transform goes with its object; destroy the object instead");
-    return;
-  }
   destroyComponents_.emplace_back(component);
+}
+
+void World::Destroy(Transform&) {
+  log_.Error("Destroy: a transform goes with its object; destroy the object instead");
 }
 
 void World::FlushDestroyed() {

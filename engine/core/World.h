@@ -47,6 +47,8 @@ class World {
   // Destroys at the end of the frame (never during a notice).
   void Destroy(GameObject& object);
   void Destroy(Component& component);
+  // Refused (logged): a transform goes only with its object.
+  void Destroy(Transform& transform);
   // Runs pending destruction now. Only outside a frame (tools and tests).
   void FlushDestroyed();
 

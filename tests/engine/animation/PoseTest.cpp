@@ -269,18 +269,22 @@ TEST(SharedSamples, EveryAnimatorGetsThePoseOfItsOwnClipTime) {
 }
 
 // Samples are kept from frame to frame and evicted when a state's room is full; whatever a lookup
-// returns must be exactly what evaluating the curves at that time gives.
+// returns must be exactly what evaluating the curves at that time gives. Rotations are kept as a
+// normalising write would store them, since the animator writes them without normalising again.
 TEST(SharedSamples, KeptSamplesAreThoseOfSamplingAfresh) {
   AnimationLibrary library;
   ASSERT_TRUE(library.LoadText(kSwing, "swing.json").ok);
   const auto controller = library.controller("C");
   ASSERT_TRUE(controller && controller->states.size() == 2);
+  World world{3};
+  Transform& probe = world.CreateObject("Probe").transform();
   auto expectFresh = [&](const AnimatorState& st, float t, const PoseSampleCache::Sample* got) {
     for (size_t i = 0; i < st.curves.size(); ++i) {
       const BoneCurve& c = *st.curves[i].curve;
       const Vec3 v = c.Evaluate(t);
       if (c.property == CurveProperty::Rotation) {
-        const Quat q = FastEulerToQuat(v), r = got[i].rotation();
+        probe.SetLocalRotation(FastEulerToQuat(v));
+        const Quat q = probe.localRotation(), r = got[i].rotation();
         EXPECT_EQ(std::memcmp(&q, &r, sizeof q), 0) << st.name << " t=" << t << " curve " << i;
       } else {
         const Vec3 r = got[i].value();

@@ -275,6 +275,22 @@ TEST(Destruction, DestroyingOneComponentLeavesTheObject) {
   EXPECT_TRUE(go.activeInHierarchy());
 }
 
+// A transform goes only with its object: asking to destroy it alone is refused and says so, and the
+// object, its children and their placement stay.
+TEST(Destruction, ATransformAloneIsNotDestroyed) {
+  World w;
+  auto& go = w.CreateObject("a");
+  auto& child = w.CreateObject("b", &go.transform());
+  go.transform().SetLocalPosition({1, 2, 3});
+  w.Destroy(go.transform());
+  w.Frame(0.01f);
+  EXPECT_TRUE(w.log().Contains("destroy the object instead"));
+  EXPECT_FALSE(go.destroyed());
+  EXPECT_EQ(child.transform().parent(), &go.transform());
+  EXPECT_EQ(child.transform().position(), Vec3(1, 2, 3));
+  EXPECT_EQ(Ref<Transform>(&go.transform()).get(), &go.transform());
+}
+
 TEST(Lookups, ByTagNameChildAndUpTheHierarchy) {
   World w;
   auto& root = w.CreateObject("Root");
