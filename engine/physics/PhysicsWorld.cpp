@@ -107,6 +107,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
   } else {
     slot = static_cast<uint32_t>(proxies_.size());
     proxies_.push_back({});
+    boxes_.push_back({});
     cold_.push_back({});
     stamps_.push_back(0);
     KeepRoom(oversize_, proxies_.size());
@@ -516,25 +517,55 @@ void PhysicsWorld::BuildGrid() {
     maxx_ = std::max(maxx_, p.item.maxx);
     maxz_ = std::max(maxz_, p.item.maxz);
     p.item.flags &= ~kOversize;
-    if (!grid_.Add(p.item)) {
+    physics_detail::GridBox& box = boxes_[i];
+    box.minx = p.item.minx, box.maxx = p.item.maxx, box.minz = p.item.minz, box.maxz = p.item.maxz;
+    box.miny = p.item.miny, box.maxy = p.item.maxy;
+    box.body = p.item.body;
+    box.layer = static_cast<uint8_t>(std::countr_zero(p.item.layerBit));
+    box.flags = static_cast<uint8_t>(p.item.flags);
+    if (!grid_.Add(static_cast<uint32_t>(i), box)) {
       p.item.flags |= kOversize;
       oversize_.push_back(static_cast<uint32_t>(i));
     }
   }
-  grid_.Finish();
+  grid_.Finish(boxes_.data());
   fresh_.clear();
 }
 
 void PhysicsWorld::FindPairs() {
   found_.clear();
   enters_.clear();
-  grid_.ForEachPair(kTrigger | kDynamic, [this](const physics_detail::GridItem& a,
-                                                const physics_detail::GridItem& b) { TestPair(a, b); });
+  // Pairs whose boxes meet are listed first and their shapes read after, many at a time: one
+  // collider's shape is far from the next one's.
+  candidates_.clear();
+  grid_.FindPairs(kTrigger | kDynamic, layerRows_, candidates_);
+  const size_t m = candidates_.size();
+  const physics_detail::SlotPair* cand = candidates_.data();
+  constexpr size_t kAhead = 12, kBodyAhead = 4;
+  auto lines = [](const Proxy& p) {
+    __builtin_prefetch(&p);
+    __builtin_prefetch(reinterpret_cast<const char*>(&p) + sizeof(Proxy) - 1);
+  };
+  for (size_t k = 0; k < m; ++k) {
+    if (k + kAhead < m) {
+      lines(proxies_[cand[k + kAhead].a]);
+      lines(proxies_[cand[k + kAhead].b]);
+    }
+    if (k + kBodyAhead < m) {
+      // Asked for above, so here by now: what a push would add to.
+      const int32_t ba = proxies_[cand[k + kBodyAhead].a].item.body;
+      const int32_t bb = proxies_[cand[k + kBodyAhead].b].item.body;
+      if (ba >= 0) __builtin_prefetch(&pushes_[ba]);
+      if (bb >= 0) __builtin_prefetch(&pushes_[bb]);
+    }
+    TestPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item);
+  }
+  KeepRoom(candidates_, m, 2 * liveProxies_);
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   for (size_t k = 0; k < oversize_.size(); ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
     grid_.ForEachNear(o.minx, o.minz, o.maxx, o.maxz,
-                      [&](const physics_detail::GridItem& other) { TestPair(o, other); });
+                      [&](uint32_t other) { TestPair(o, proxies_[other].item); });
     for (size_t m = k + 1; m < oversize_.size(); ++m) TestPair(o, proxies_[oversize_[m]].item);
   }
 }
@@ -711,7 +742,7 @@ void PhysicsWorld::ForEachCandidate(float minx, float minz, float maxx, float ma
     stamps_[slot] = stamp_;
     f(slot);
   };
-  grid_.ForEachNear(minx, minz, maxx, maxz, [&](const physics_detail::GridItem& it) { once(it.slot); });
+  grid_.ForEachNear(minx, minz, maxx, maxz, once);
   for (uint32_t s : oversize_) once(s);
   for (uint32_t s : fresh_) once(s);
 }
@@ -793,8 +824,7 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
     for (int guard = 0; guard < 1 << 22; ++guard) {
       // Items sit in the cell of their lower corner, so one reaching into this cell may sit in the
       // cell before it on either axis.
-      grid_.ForEachInCells(cx - 1, cz - 1, cx, cz,
-                           [&](const physics_detail::GridItem& it) { once(it.slot); });
+      grid_.ForEachInCells(cx - 1, cz - 1, cx, cz, once);
       if ((cx == ex && cz == ez) || std::min(nextX, nextZ) > t1) break;
       if (nextX < nextZ) {
         cx += sx;

@@ -194,6 +194,7 @@ class PhysicsWorld final : public WorldSystem {
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;
+  std::vector<physics_detail::GridBox> boxes_;  // by slot, written as the grid is built
   std::vector<ProxyCold> cold_;
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
@@ -223,6 +224,8 @@ class PhysicsWorld final : public WorldSystem {
     Contact contact;  // normal from I toward J
   };
   std::vector<Found> found_;
+  // Slots of pairs whose boxes meet, in the order the grid finds them.
+  std::vector<physics_detail::SlotPair> candidates_;
   // Pair keys touching at the last step and this one, as hash tables.
   std::vector<uint64_t> prev_, cur_;
   size_t prevCount_ = 0, curCount_ = 0;
