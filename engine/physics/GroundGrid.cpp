@@ -54,19 +54,30 @@ void GroundGrid::Finish(const GridBox* boxes) {
     recs_[i].key = k;
     maxKey = std::max(maxKey, k);
   }
-  // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
-  RadixSort(recs_, spare_, maxKey);
   // On a crowded field, where each cell starts, so that the pair loop looks neighbours up.
   dense_ = maxKey < 4 * n + 1024;
   if (dense_) {
+    // Few more cells than items: counted out cell by cell, each item goes straight to its place,
+    // in the order added (so items of one cell keep it). The cell starts are the counts added up.
     const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
     if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
-    start_.assign(cells, static_cast<uint32_t>(n));
-    // Without branches: the last write to a cell is its first item; an empty cell starts where
-    // the next occupied one does.
-    for (size_t i = n; i-- > 0;) start_[recs_[i].key] = static_cast<uint32_t>(i);
-    for (size_t c = cells - 1; c-- > 0;) start_[c] = std::min(start_[c], start_[c + 1]);
+    start_.assign(cells, 0);
+    uint32_t* start = start_.data();
+    // Counted two cells on and placed through the next: once every item is placed, each entry
+    // has moved on to where its cell starts.
+    for (size_t i = 0; i < n; ++i) ++start[recs_[i].key + 2];
+    for (size_t c = 1; c < cells; ++c) start[c] += start[c - 1];
+    for (size_t i = 0; i < n; ++i) {
+      const KeyIndex r = recs_[i];
+      const uint32_t at = start[r.key + 1]++;
+      keys_[at] = r.key;
+      slots_[at] = r.index;
+      boxes_[at] = boxes[r.index];
+    }
+    return;
   }
+  // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
+  RadixSort(recs_, spare_, maxKey);
   // The gather reads the boxes in cell order, all over their array: ask for them ahead.
   constexpr size_t kAhead = 16;
   for (size_t i = 0; i < n; ++i) {
