@@ -582,8 +582,7 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   Contact c;
   if (!physics_detail::Overlap(a.shape, b.shape, trigger ? nullptr : &c)) return;
 
-  found_.push_back(
-      {PairKey(a.uid, b.uid), i, j, a.uid, b.uid, trigger ? PairKind::Trigger : PairKind::Collision, c});
+  found_.push_back({PairKey(a.uid, b.uid), i, j});
   if (trigger || c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
@@ -630,16 +629,21 @@ void PhysicsWorld::MatchPairs() {
     if (!InsertKey(cur_, f.key)) continue;  // met twice this step
     ++curCount_;
     if (HasKey(prev_, f.key)) continue;  // went on from last step
+    // Colliders have not moved since the pair loop: the contact is worked out again, from the same
+    // shapes, for the few pairs that began instead of kept for all.
+    const physics_detail::GridItem& a = proxies_[f.slotI].item;
+    const physics_detail::GridItem& b = proxies_[f.slotJ].item;
     Enter e;
-    e.kind = f.kind;
-    e.contact = f.contact;
+    const bool trigger = (a.flags | b.flags) & kTrigger;
+    e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
+    if (!trigger) physics_detail::Overlap(a.shape, b.shape, &e.contact);
     if (cold_[f.slotI].order < cold_[f.slotJ].order) {
       e.orderA = cold_[f.slotI].order, e.orderB = cold_[f.slotJ].order;
-      e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = f.uidI, e.uidB = f.uidJ;
+      e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = a.uid, e.uidB = b.uid;
     } else {
       e.orderA = cold_[f.slotJ].order, e.orderB = cold_[f.slotI].order;
-      e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = f.uidJ, e.uidB = f.uidI;
-      e.contact.normal = -f.contact.normal;
+      e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = b.uid, e.uidB = a.uid;
+      e.contact.normal = -e.contact.normal;
     }
     enters_.push_back(e);
   }

@@ -219,9 +219,7 @@ class PhysicsWorld final : public WorldSystem {
   // A pair of colliders found touching this step; key: their uids, lower first.
   struct Found {
     uint64_t key;
-    uint32_t slotI, slotJ, uidI, uidJ;
-    PairKind kind;
-    Contact contact;  // normal from I toward J
+    uint32_t slotI, slotJ;
   };
   std::vector<Found> found_;
   // Slots of pairs whose boxes meet, in the order the grid finds them.
