@@ -26,7 +26,7 @@ struct alignas(32) GridBox {
   float minx, maxx, minz, maxz, miny, maxy;
   int32_t body;  // -1: none
   uint8_t layer, flags;
-  uint16_t unused = 0;
+  uint16_t live = 0;  // 0: a free slot
 };
 
 struct SlotPair {

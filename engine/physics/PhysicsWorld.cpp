@@ -131,6 +131,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
 void PhysicsWorld::RemoveCollider(Collider& c) {
   if (c.physics_ != this) return;
   proxies_[c.slot_].item.uid = 0;
+  boxes_[c.slot_].live = 0;
   ProxyCold& k = cold_[c.slot_];
   k.collider = nullptr;
   if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
@@ -227,7 +228,7 @@ int32_t PhysicsWorld::FindBody(const GameObject& from) const {
 
 void PhysicsWorld::RefreshFlags(uint32_t slot) {
   Proxy& p = proxies_[slot];
-  uint8_t f = p.item.flags & kOversize;
+  uint8_t f = 0;
   if (cold_[slot].collider->isTrigger_) f |= kTrigger;
   if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) f |= kDynamic;
   p.item.flags = f;
@@ -471,6 +472,14 @@ void PhysicsWorld::SyncProxies() {
     } else {
       p.item.flags &= ~kDynamic;
     }
+    // What the grid is built from, written while the entry is at hand.
+    physics_detail::GridBox& box = boxes_[i];
+    box.minx = p.item.minx, box.maxx = p.item.maxx, box.minz = p.item.minz, box.maxz = p.item.maxz;
+    box.miny = p.item.miny, box.maxy = p.item.maxy;
+    box.body = p.item.body;
+    box.layer = static_cast<uint8_t>(std::countr_zero(p.item.layerBit));
+    box.flags = static_cast<uint8_t>(p.item.flags);
+    box.live = 1;
     const float w = std::max(p.item.maxx - p.item.minx, p.item.maxz - p.item.minz);
     const int bin = WidthBin(w);
     ++widthCount_[bin];
@@ -509,24 +518,15 @@ void PhysicsWorld::BuildGrid() {
   oversize_.clear();
   minx_ = minz_ = INFINITY;
   maxx_ = maxz_ = -INFINITY;
-  for (size_t i = 0; i < proxies_.size(); ++i) {
-    Proxy& p = proxies_[i];
-    if (!p.item.uid) continue;
-    minx_ = std::min(minx_, p.item.minx);
-    minz_ = std::min(minz_, p.item.minz);
-    maxx_ = std::max(maxx_, p.item.maxx);
-    maxz_ = std::max(maxz_, p.item.maxz);
-    p.item.flags &= ~kOversize;
-    physics_detail::GridBox& box = boxes_[i];
-    box.minx = p.item.minx, box.maxx = p.item.maxx, box.minz = p.item.minz, box.maxz = p.item.maxz;
-    box.miny = p.item.miny, box.maxy = p.item.maxy;
-    box.body = p.item.body;
-    box.layer = static_cast<uint8_t>(std::countr_zero(p.item.layerBit));
-    box.flags = static_cast<uint8_t>(p.item.flags);
-    if (!grid_.Add(static_cast<uint32_t>(i), box)) {
-      p.item.flags |= kOversize;
-      oversize_.push_back(static_cast<uint32_t>(i));
-    }
+  // From the boxes the sync wrote, a third of what the colliders' entries take.
+  for (size_t i = 0; i < boxes_.size(); ++i) {
+    const physics_detail::GridBox& box = boxes_[i];
+    if (!box.live) continue;
+    minx_ = std::min(minx_, box.minx);
+    minz_ = std::min(minz_, box.minz);
+    maxx_ = std::max(maxx_, box.maxx);
+    maxz_ = std::max(maxz_, box.maxz);
+    if (!grid_.Add(static_cast<uint32_t>(i), box)) oversize_.push_back(static_cast<uint32_t>(i));
   }
   grid_.Finish(boxes_.data());
   fresh_.clear();

@@ -83,7 +83,7 @@ class PhysicsWorld final : public WorldSystem {
   using WorldShape = physics_detail::WorldShape;
   using Contact = physics_detail::Contact;
 
-  enum : uint8_t { kTrigger = 1, kDynamic = 2, kOversize = 4 };
+  enum : uint8_t { kTrigger = 1, kDynamic = 2 };
 
   // What the step touches of every collider, kept together. Aligned so that none of them spans
   // three cache lines: the grid reads them in cell order, all over the array.
@@ -194,7 +194,7 @@ class PhysicsWorld final : public WorldSystem {
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;
-  std::vector<physics_detail::GridBox> boxes_;  // by slot, written as the grid is built
+  std::vector<physics_detail::GridBox> boxes_;  // by slot, written by the sync
   std::vector<ProxyCold> cold_;
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
