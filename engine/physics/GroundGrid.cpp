@@ -67,7 +67,17 @@ void GroundGrid::Finish(const GridBox* boxes) {
     // has moved on to where its cell starts.
     for (size_t i = 0; i < n; ++i) ++start[recs_[i].key + 2];
     for (size_t c = 1; c < cells; ++c) start[c] += start[c - 1];
+    // The places are all over the arrays: ask for them ahead, where the cell's next item would
+    // go now (items of a cell sit together, so that is near enough).
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) {
+        const uint64_t ahead = recs_[i + kAhead].key;
+        const uint32_t to = start[ahead + 1];
+        __builtin_prefetch(&boxes_[to], 1);
+        __builtin_prefetch(&keys_[to], 1);
+        __builtin_prefetch(&slots_[to], 1);
+      }
       const KeyIndex r = recs_[i];
       const uint32_t at = start[r.key + 1]++;
       keys_[at] = r.key;
