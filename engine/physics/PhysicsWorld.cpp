@@ -636,7 +636,7 @@ void PhysicsWorld::MatchPairs() {
     Enter e;
     const bool trigger = (a.flags | b.flags) & kTrigger;
     e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
-    if (!trigger) physics_detail::Overlap(a.shape, b.shape, &e.contact);
+    if (!trigger) physics_detail::OverlapWithContact(a.shape, b.shape, e.contact);
     if (cold_[f.slotI].order < cold_[f.slotJ].order) {
       e.orderA = cold_[f.slotI].order, e.orderB = cold_[f.slotJ].order;
       e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = a.uid, e.uidB = b.uid;
