@@ -23,19 +23,6 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   maxCx_ = maxCz_ = INT_MIN;
 }
 
-bool GroundGrid::Add(uint32_t slot, const GridBox& box) {
-  if (box.maxx - box.minx > cell_ || box.maxz - box.minz > cell_) return false;
-  const int cx = CellOf(box.minx), cz = CellOf(box.minz);
-  minCx_ = std::min(minCx_, cx);
-  maxCx_ = std::max(maxCx_, cx);
-  minCz_ = std::min(minCz_, cz);
-  maxCz_ = std::max(maxCz_, cz);
-  recs_.push_back({0, slot});
-  cells_.push_back(cx);
-  cells_.push_back(cz);
-  return true;
-}
-
 void GroundGrid::Finish(const GridBox* boxes) {
   const size_t n = recs_.size();
   keys_.resize(n);

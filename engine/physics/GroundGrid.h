@@ -1,5 +1,6 @@
 #pragma once
 // Internal to engine/physics: the broad phase.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,8 +52,20 @@ struct SlotPair {
 class GroundGrid {
  public:
   void Begin(float cellSize, size_t expectedItems);
-  // Slots must come in increasing order: items of one cell keep it.
-  bool Add(uint32_t slot, const GridBox& box);
+  // Slots must come in increasing order: items of one cell keep it. Inline: called for every
+  // collider.
+  bool Add(uint32_t slot, const GridBox& box) {
+    if (box.maxx - box.minx > cell_ || box.maxz - box.minz > cell_) return false;
+    const int cx = CellOf(box.minx), cz = CellOf(box.minz);
+    minCx_ = std::min(minCx_, cx);
+    maxCx_ = std::max(maxCx_, cx);
+    minCz_ = std::min(minCz_, cz);
+    maxCz_ = std::max(maxCz_, cz);
+    recs_.push_back({0, slot});
+    cells_.push_back(cx);
+    cells_.push_back(cz);
+    return true;
+  }
   // `boxes` by slot, as given to Add().
   void Finish(const GridBox* boxes);
 
