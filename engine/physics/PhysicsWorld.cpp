@@ -68,7 +68,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
 
 PhysicsWorld::~PhysicsWorld() {
   for (size_t i = 0; i < proxies_.size(); ++i)
-    if (proxies_[i].item.uid) cold_[i].collider->physics_ = nullptr;
+    if (proxies_[i].item.uid) ids_[i].collider->physics_ = nullptr;
   for (Body& b : bodies_)
     if (b.rb) b.rb->physics_ = nullptr;
 }
@@ -109,12 +109,14 @@ void PhysicsWorld::AddCollider(Collider& c) {
     proxies_.push_back({});
     boxes_.push_back({});
     cold_.push_back({});
+    ids_.push_back({});
     stamps_.push_back(0);
     KeepRoom(oversize_, proxies_.size());
   }
   if (nextUid_ == 0) nextUid_ = 1;
   GameObject& go = c.gameObject();
-  cold_[slot] = {&c, &go, &go.transform(), go.transform().parent(), 0, c.creationOrder(), c.shapeDef()};
+  cold_[slot] = {&go.transform(), go.transform().parent(), 0, c.shapeDef()};
+  ids_[slot] = {&c, &go, c.creationOrder()};
   Proxy& p = proxies_[slot];
   p = {};
   p.item.uid = nextUid_++;
@@ -132,8 +134,8 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   if (c.physics_ != this) return;
   proxies_[c.slot_].item.uid = 0;
   boxes_[c.slot_].live = 0;
+  ids_[c.slot_].collider = nullptr;
   ProxyCold& k = cold_[c.slot_];
-  k.collider = nullptr;
   if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
   k.chainTop = nullptr;
   freeProxies_.push_back(c.slot_);
@@ -229,13 +231,13 @@ int32_t PhysicsWorld::FindBody(const GameObject& from) const {
 void PhysicsWorld::RefreshFlags(uint32_t slot) {
   Proxy& p = proxies_[slot];
   uint8_t f = 0;
-  if (cold_[slot].collider->isTrigger_) f |= kTrigger;
+  if (ids_[slot].collider->isTrigger_) f |= kTrigger;
   if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) f |= kDynamic;
   p.item.flags = f;
 }
 
 void PhysicsWorld::ReadLayer(uint32_t slot) {
-  const int layer = cold_[slot].object->layer();
+  const int layer = ids_[slot].object->layer();
   proxies_[slot].item.layerBit = 1u << layer;
   proxies_[slot].item.collideMask = layerRows_[layer];
 }
@@ -249,10 +251,10 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   k.transformVersion = version;
   if (Transform* parent = k.transform->parent(); parent != k.parent || (rehome_ && parent)) {
     k.parent = parent;  // re-parented, or something above it was: it may belong to another body now
-    p.item.body = FindBody(*k.object);
+    p.item.body = FindBody(*ids_[slot].object);
     RefreshFlags(slot);
   }
-  if (force) k.def = k.collider->shapeDef();
+  if (force) k.def = ids_[slot].collider->shapeDef();
   WorldShape& s = p.item.shape;
   const Transform& t = *k.transform;
   s = k.def.Place(t.position(), t.rotation(), t.lossyScale());
@@ -431,7 +433,7 @@ void PhysicsWorld::SyncProxies() {
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
-      if (relayer) lines(ahead.object, 2);
+      if (relayer) lines(ids_[i + kAhead].object, 2);
       // A kept chain reads only the local values of its transforms, asked for below.
       if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
         PrefetchPlacement(ahead.transform);
@@ -637,11 +639,11 @@ void PhysicsWorld::MatchPairs() {
     const bool trigger = (a.flags | b.flags) & kTrigger;
     e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
     if (!trigger) physics_detail::OverlapWithContact(a.shape, b.shape, e.contact);
-    if (cold_[f.slotI].order < cold_[f.slotJ].order) {
-      e.orderA = cold_[f.slotI].order, e.orderB = cold_[f.slotJ].order;
+    if (ids_[f.slotI].order < ids_[f.slotJ].order) {
+      e.orderA = ids_[f.slotI].order, e.orderB = ids_[f.slotJ].order;
       e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = a.uid, e.uidB = b.uid;
     } else {
-      e.orderA = cold_[f.slotJ].order, e.orderB = cold_[f.slotI].order;
+      e.orderA = ids_[f.slotJ].order, e.orderB = ids_[f.slotI].order;
       e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = b.uid, e.uidB = a.uid;
       e.contact.normal = -e.contact.normal;
     }
@@ -711,10 +713,10 @@ void PhysicsWorld::Deliver() {
   delivering_.swap(enters_);
   for (const Enter& e : delivering_) {
     if (!Alive(e.slotA, e.uidA) || !Alive(e.slotB, e.uidB)) continue;
-    Collider& ca = *cold_[e.slotA].collider;
-    Collider& cb = *cold_[e.slotB].collider;
-    GameObject& ga = *cold_[e.slotA].object;
-    GameObject& gb = *cold_[e.slotB].object;
+    Collider& ca = *ids_[e.slotA].collider;
+    Collider& cb = *ids_[e.slotB].collider;
+    GameObject& ga = *ids_[e.slotA].object;
+    GameObject& gb = *ids_[e.slotB].object;
     // Both sides hear a pair that began, even if the first notice switches a collider off.
     if (e.kind == PairKind::Trigger) {
       world_.SendTriggerEnter(ga, cb);
@@ -761,7 +763,7 @@ size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector
                      if (!(layerMask & p.item.layerBit)) return;
                      if (!includeTriggers && (p.item.flags & kTrigger)) return;
                      if (physics_detail::OverlapsSphere(proxies_[slot].item.shape, center, radius))
-                       out.push_back(cold_[slot].collider);
+                       out.push_back(ids_[slot].collider);
                    });
   std::sort(out.begin(), out.end(),
             [](const Collider* x, const Collider* y) { return x->creationOrder() < y->creationOrder(); });
@@ -789,7 +791,7 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
     float t;
     Vec3 n;
     if (physics_detail::Raycast(proxies_[slot].item.shape, o, d, maxDistance, t, n))
-      out.push_back({cold_[slot].collider, o + d * t, n, t});
+      out.push_back({ids_[slot].collider, o + d * t, n, t});
   };
 
   // Walk the grid cells under the ray's ground track, clipped to where colliders are.

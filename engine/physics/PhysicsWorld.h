@@ -90,18 +90,22 @@ class PhysicsWorld final : public WorldSystem {
   struct alignas(32) Proxy {
     physics_detail::GridItem item;
   };
+  // What the sync reads of every collider, in slot order.
   struct ProxyCold {
-    Collider* collider;
-    GameObject* object;
     Transform* transform;
     Transform* parent;  // when it changes, the body is looked up again
     uint32_t transformVersion;
-    uint64_t order;                // the collider's creation order
     physics_detail::ShapeDef def;  // copied whenever the collider changes
     // The transforms from this one up to its body's (not included), kept in chainPool_ while
     // nothing changes parent: walking them anew is one wait on memory after another.
     const Transform* chainTop = nullptr;
     uint32_t chainGen = 0, chainAt = 0, chainDepth = 0;
+  };
+  // Who a collider is, apart from what the sync streams through: read for notices and queries.
+  struct ProxyIds {
+    Collider* collider;
+    GameObject* object;
+    uint64_t order;  // the collider's creation order
   };
   // Aligned for the same reason: looked up by slot in the order pairs are found.
   struct alignas(32) Body {
@@ -196,6 +200,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Proxy> proxies_;
   std::vector<physics_detail::GridBox> boxes_;  // by slot, written by the sync
   std::vector<ProxyCold> cold_;
+  std::vector<ProxyIds> ids_;
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
   std::vector<uint32_t> oversize_;  // too wide for the grid
