@@ -11,8 +11,8 @@
 namespace engine::physics_detail {
 
 // What the step keeps of a collider, shape included, and the exact pair tests read.
+// Its bounds are kept in its GridBox.
 struct GridItem {
-  float minx, miny, minz, maxx, maxy, maxz;
   uint32_t layerBit, collideMask;
   int32_t body;  // -1: none
   uint32_t slot;

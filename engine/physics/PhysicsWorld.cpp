@@ -259,12 +259,9 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   const Transform& t = *k.transform;
   s = k.def.Place(t.position(), t.rotation(), t.lossyScale());
   const Bounds b = s.ComputeBounds();
-  p.item.minx = b.min.x;
-  p.item.miny = b.min.y;
-  p.item.minz = b.min.z;
-  p.item.maxx = b.max.x;
-  p.item.maxy = b.max.y;
-  p.item.maxz = b.max.z;
+  physics_detail::GridBox& box = boxes_[slot];
+  box.minx = b.min.x, box.maxx = b.max.x, box.minz = b.min.z, box.maxz = b.max.z;
+  box.miny = b.min.y, box.maxy = b.max.y;
 }
 
 bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
@@ -325,12 +322,9 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
   WorldShape& s = p.item.shape;
   s = k.def.Place(pos, rot, scale);
   const Bounds b = s.ComputeBounds();
-  p.item.minx = b.min.x;
-  p.item.miny = b.min.y;
-  p.item.minz = b.min.z;
-  p.item.maxx = b.max.x;
-  p.item.maxy = b.max.y;
-  p.item.maxz = b.max.z;
+  physics_detail::GridBox& box = boxes_[slot];
+  box.minx = b.min.x, box.maxx = b.max.x, box.minz = b.min.z, box.maxz = b.max.z;
+  box.miny = b.min.y, box.maxy = b.max.y;
   return true;
 }
 
@@ -476,13 +470,11 @@ void PhysicsWorld::SyncProxies() {
     }
     // What the grid is built from, written while the entry is at hand.
     physics_detail::GridBox& box = boxes_[i];
-    box.minx = p.item.minx, box.maxx = p.item.maxx, box.minz = p.item.minz, box.maxz = p.item.maxz;
-    box.miny = p.item.miny, box.maxy = p.item.maxy;
     box.body = p.item.body;
     box.layer = static_cast<uint8_t>(std::countr_zero(p.item.layerBit));
     box.flags = static_cast<uint8_t>(p.item.flags);
     box.live = 1;
-    const float w = std::max(p.item.maxx - p.item.minx, p.item.maxz - p.item.minz);
+    const float w = std::max(box.maxx - box.minx, box.maxz - box.minz);
     const int bin = WidthBin(w);
     ++widthCount_[bin];
     widthMax_[bin] = std::max(widthMax_[bin], w);
@@ -560,13 +552,14 @@ void PhysicsWorld::FindPairs() {
       if (ba >= 0) __builtin_prefetch(&pushes_[ba]);
       if (bb >= 0) __builtin_prefetch(&pushes_[bb]);
     }
-    TestPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item);
+    MeetPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item);
   }
   KeepRoom(candidates_, m, 2 * liveProxies_);
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   for (size_t k = 0; k < oversize_.size(); ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
-    grid_.ForEachNear(o.minx, o.minz, o.maxx, o.maxz,
+    const physics_detail::GridBox& ob = boxes_[oversize_[k]];
+    grid_.ForEachNear(ob.minx, ob.minz, ob.maxx, ob.maxz,
                       [&](uint32_t other) { TestPair(o, proxies_[other].item); });
     for (size_t m = k + 1; m < oversize_.size(); ++m) TestPair(o, proxies_[oversize_[m]].item);
   }
@@ -577,9 +570,15 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   if (a.body >= 0 && a.body == b.body) return;  // parts of one body never meet
   const bool trigger = (a.flags | b.flags) & kTrigger;
   if (!trigger && !((a.flags | b.flags) & kDynamic)) return;  // nothing moves, nothing to tell
-  if (a.minx > b.maxx || b.minx > a.maxx || a.minz > b.maxz || b.minz > a.maxz || a.miny > b.maxy ||
-      b.miny > a.maxy)
+  const physics_detail::GridBox &p = boxes_[a.slot], &q = boxes_[b.slot];
+  if (p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz || p.miny > q.maxy ||
+      q.miny > p.maxy)
     return;
+  MeetPair(a, b);
+}
+
+void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
+  const bool trigger = (a.flags | b.flags) & kTrigger;
   const uint32_t i = a.slot, j = b.slot;
   Contact c;
   if (!physics_detail::Overlap(a.shape, b.shape, trigger ? nullptr : &c)) return;

@@ -85,9 +85,9 @@ class PhysicsWorld final : public WorldSystem {
 
   enum : uint8_t { kTrigger = 1, kDynamic = 2 };
 
-  // What the step touches of every collider, kept together. Aligned so that none of them spans
-  // three cache lines: the grid reads them in cell order, all over the array.
-  struct alignas(32) Proxy {
+  // What the step touches of every collider, kept together; read by slot in the order pairs are
+  // found, two cache lines at most.
+  struct Proxy {
     physics_detail::GridItem item;
   };
   // What the sync reads of every collider, in slot order.
@@ -158,7 +158,10 @@ class PhysicsWorld final : public WorldSystem {
   void BuildGrid();
   void FindPairs();
   void MatchPairs();
+  // Pairs of colliders outside the grid: tested on layers, bodies, flags and bounds first.
   void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
+  // The exact test, and what follows from it, for a pair that passed those.
+  void MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
   void WriteBack();
   void Deliver();
 
