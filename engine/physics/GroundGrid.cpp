@@ -8,40 +8,26 @@ namespace engine::physics_detail {
 void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   cell_ = cellSize;
   inv_ = 1.0f / cellSize;
-  items_.clear();
   cells_.clear();
+  recs_.clear();
   // Room beyond this step's count, so that a few colliders more next time need no new storage.
   const size_t room = expectedItems + expectedItems / 4 + 16;
-  if (items_.capacity() < room) {
+  if (recs_.capacity() < room) {
     for (auto* v : {&recs_, &spare_}) v->reserve(room);
-    items_.reserve(room);
     cells_.reserve(room * 2);
     keys_.reserve(room);
-    flat_.reserve(room);
-    sorted_.reserve(room);
+    boxes_.reserve(room);
+    slots_.reserve(room);
   }
   minCx_ = minCz_ = INT_MAX;
   maxCx_ = maxCz_ = INT_MIN;
 }
 
-bool GroundGrid::Add(const GridItem& item) {
-  if (item.maxx - item.minx > cell_ || item.maxz - item.minz > cell_) return false;
-  const int cx = CellOf(item.minx), cz = CellOf(item.minz);
-  minCx_ = std::min(minCx_, cx);
-  maxCx_ = std::max(maxCx_, cx);
-  minCz_ = std::min(minCz_, cz);
-  maxCz_ = std::max(maxCz_, cz);
-  items_.push_back(&item);
-  cells_.push_back(cx);
-  cells_.push_back(cz);
-  return true;
-}
-
-void GroundGrid::Finish() {
-  const size_t n = items_.size();
+void GroundGrid::Finish(const GridBox* boxes) {
+  const size_t n = recs_.size();
   keys_.resize(n);
-  flat_.resize(n);
-  sorted_.resize(n);
+  boxes_.resize(n);
+  slots_.resize(n);
   if (n == 0) {
     dense_ = false;
     maxCx_ = maxCz_ = -1;
@@ -49,40 +35,115 @@ void GroundGrid::Finish() {
     return;
   }
   width_ = static_cast<uint64_t>(static_cast<int64_t>(maxCx_) - minCx_) + 3;
-  recs_.resize(n);
   uint64_t maxKey = 0;
   for (size_t i = 0; i < n; ++i) {
     const uint64_t k = Key(cells_[2 * i], cells_[2 * i + 1]);
-    recs_[i] = {k, static_cast<uint32_t>(i)};
+    recs_[i].key = k;
     maxKey = std::max(maxKey, k);
   }
-  // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
-  RadixSort(recs_, spare_, maxKey);
   // On a crowded field, where each cell starts, so that the pair loop looks neighbours up.
   dense_ = maxKey < 4 * n + 1024;
   if (dense_) {
+    // Few more cells than items: counted out cell by cell, each item goes straight to its place,
+    // in the order added (so items of one cell keep it). The cell starts are the counts added up.
     const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
     if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
-    start_.assign(cells, static_cast<uint32_t>(n));
-    // Without branches: the last write to a cell is its first item; an empty cell starts where
-    // the next occupied one does.
-    for (size_t i = n; i-- > 0;) start_[recs_[i].key] = static_cast<uint32_t>(i);
-    for (size_t c = cells - 1; c-- > 0;) start_[c] = std::min(start_[c], start_[c + 1]);
+    start_.assign(cells, 0);
+    uint32_t* start = start_.data();
+    // Counted two cells on and placed through the next: once every item is placed, each entry
+    // has moved on to where its cell starts.
+    for (size_t i = 0; i < n; ++i) ++start[recs_[i].key + 2];
+    for (size_t c = 1; c < cells; ++c) start[c] += start[c - 1];
+    // The places are all over the arrays: ask for them ahead, where the cell's next item would
+    // go now (items of a cell sit together, so that is near enough).
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) {
+        const uint64_t ahead = recs_[i + kAhead].key;
+        const uint32_t to = start[ahead + 1];
+        __builtin_prefetch(&boxes_[to], 1);
+        __builtin_prefetch(&keys_[to], 1);
+        __builtin_prefetch(&slots_[to], 1);
+      }
+      const KeyIndex r = recs_[i];
+      const uint32_t at = start[r.key + 1]++;
+      keys_[at] = r.key;
+      slots_[at] = r.index;
+      boxes_[at] = boxes[r.index];
+    }
+    return;
   }
-  // The gather reads the items in cell order, all over their array: ask for them ahead.
+  // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
+  RadixSort(recs_, spare_, maxKey);
+  // The gather reads the boxes in cell order, all over their array: ask for them ahead.
   constexpr size_t kAhead = 16;
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
-      const char* ahead = reinterpret_cast<const char*>(items_[recs_[i + kAhead].index]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + sizeof(GridItem) - 1);
-    }
-    const GridItem& it = *items_[recs_[i].index];
+    if (i + kAhead < n) __builtin_prefetch(&boxes[recs_[i + kAhead].index]);
     keys_[i] = recs_[i].key;
-    flat_[i] = {it.minx, it.maxx, it.minz,     it.maxz,        it.miny,
-                it.maxy, it.body, it.layerBit, it.collideMask, it.flags};
-    sorted_[i] = it;
+    slots_[i] = recs_[i].index;
+    boxes_[i] = boxes[recs_[i].index];
   }
+}
+
+void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::vector<SlotPair>& out) const {
+  const size_t n = keys_.size();
+  const uint64_t* key = keys_.data();
+  const GridBox* box = boxes_.data();
+  const uint32_t* slot = slots_.data();
+  // Every candidate is written and the count moves on only when it passes: a quarter or so pass,
+  // too many and too irregular a share for a branch to guess.
+  size_t count = out.size();
+  out.resize(out.capacity());
+  SlotPair* at = out.data();
+  size_t up = 0;
+  const uint32_t* start = dense_ ? start_.data() : nullptr;
+  for (size_t i = 0; i < n;) {
+    const uint64_t k = key[i];
+    size_t j, re, ue;
+    if (start) {
+      // Every cell's first item is known: the neighbours are looked up, not searched for.
+      j = start[k + 1];
+      re = start[k + 2];
+      up = start[k + width_ - 1];
+      ue = start[k + width_ + 2];
+    } else {
+      j = i + 1;
+      while (j < n && key[j] == k) ++j;
+      re = j;  // the cell to the right: [j, re)
+      while (re < n && key[re] == k + 1) ++re;
+      // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell
+      // on both sides, so these never wrap into another row.
+      const uint64_t lo = k + width_ - 1, hi = k + width_ + 1;
+      if (up < re) up = re;
+      while (up < n && key[up] < lo) ++up;
+      ue = up;
+      while (ue < n && key[ue] <= hi) ++ue;
+    }
+    // Room for every candidate of this cell, passing or not.
+    const size_t most = (j - i) * ((re - i) + (ue - up));
+    if (count + most > out.size()) {
+      out.resize(std::max(2 * out.size(), count + most + 1024));
+      at = out.data();
+    }
+    for (size_t a = i; a < j; ++a) {
+      const GridBox p = box[a];
+      const uint32_t row = layerRows[p.layer];
+      const uint32_t sa = slot[a];
+      auto visit = [&](size_t b) {
+        const GridBox& q = box[b];
+        // All the tests at once: one hard-to-guess branch instead of several.
+        const bool meet = !(p.minx > q.maxx) & !(q.minx > p.maxx) & !(p.minz > q.maxz) & !(q.minz > p.maxz) &
+                          !(p.miny > q.maxy) & !(q.miny > p.maxy) & !((p.body >= 0) & (p.body == q.body)) &
+                          (((row >> q.layer) & 1) != 0) & (((p.flags | q.flags) & anyFlags) != 0);
+        at[count] = {sa, slot[b]};
+        count += meet;
+      };
+      for (size_t b = a + 1; b < re; ++b) visit(b);
+      for (size_t b = up; b < ue; ++b) visit(b);
+    }
+    i = j;
+  }
+  out.resize(count);
 }
 
 size_t GroundGrid::LowerBound(uint64_t key) const {

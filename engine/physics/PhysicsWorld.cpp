@@ -68,7 +68,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
 
 PhysicsWorld::~PhysicsWorld() {
   for (size_t i = 0; i < proxies_.size(); ++i)
-    if (proxies_[i].item.uid) cold_[i].collider->physics_ = nullptr;
+    if (proxies_[i].item.uid) ids_[i].collider->physics_ = nullptr;
   for (Body& b : bodies_)
     if (b.rb) b.rb->physics_ = nullptr;
 }
@@ -107,13 +107,16 @@ void PhysicsWorld::AddCollider(Collider& c) {
   } else {
     slot = static_cast<uint32_t>(proxies_.size());
     proxies_.push_back({});
+    boxes_.push_back({});
     cold_.push_back({});
+    ids_.push_back({});
     stamps_.push_back(0);
     KeepRoom(oversize_, proxies_.size());
   }
   if (nextUid_ == 0) nextUid_ = 1;
   GameObject& go = c.gameObject();
-  cold_[slot] = {&c, &go, &go.transform(), go.transform().parent(), 0, c.creationOrder(), c.shapeDef()};
+  cold_[slot] = {&go.transform(), go.transform().parent(), 0, c.shapeDef()};
+  ids_[slot] = {&c, &go, c.creationOrder()};
   Proxy& p = proxies_[slot];
   p = {};
   p.item.uid = nextUid_++;
@@ -130,8 +133,9 @@ void PhysicsWorld::AddCollider(Collider& c) {
 void PhysicsWorld::RemoveCollider(Collider& c) {
   if (c.physics_ != this) return;
   proxies_[c.slot_].item.uid = 0;
+  boxes_[c.slot_].live = 0;
+  ids_[c.slot_].collider = nullptr;
   ProxyCold& k = cold_[c.slot_];
-  k.collider = nullptr;
   if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
   k.chainTop = nullptr;
   freeProxies_.push_back(c.slot_);
@@ -226,14 +230,14 @@ int32_t PhysicsWorld::FindBody(const GameObject& from) const {
 
 void PhysicsWorld::RefreshFlags(uint32_t slot) {
   Proxy& p = proxies_[slot];
-  uint8_t f = p.item.flags & kOversize;
-  if (cold_[slot].collider->isTrigger_) f |= kTrigger;
+  uint8_t f = 0;
+  if (ids_[slot].collider->isTrigger_) f |= kTrigger;
   if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) f |= kDynamic;
   p.item.flags = f;
 }
 
 void PhysicsWorld::ReadLayer(uint32_t slot) {
-  const int layer = cold_[slot].object->layer();
+  const int layer = ids_[slot].object->layer();
   proxies_[slot].item.layerBit = 1u << layer;
   proxies_[slot].item.collideMask = layerRows_[layer];
 }
@@ -247,20 +251,17 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   k.transformVersion = version;
   if (Transform* parent = k.transform->parent(); parent != k.parent || (rehome_ && parent)) {
     k.parent = parent;  // re-parented, or something above it was: it may belong to another body now
-    p.item.body = FindBody(*k.object);
+    p.item.body = FindBody(*ids_[slot].object);
     RefreshFlags(slot);
   }
-  if (force) k.def = k.collider->shapeDef();
+  if (force) k.def = ids_[slot].collider->shapeDef();
   WorldShape& s = p.item.shape;
   const Transform& t = *k.transform;
   s = k.def.Place(t.position(), t.rotation(), t.lossyScale());
   const Bounds b = s.ComputeBounds();
-  p.item.minx = b.min.x;
-  p.item.miny = b.min.y;
-  p.item.minz = b.min.z;
-  p.item.maxx = b.max.x;
-  p.item.maxy = b.max.y;
-  p.item.maxz = b.max.z;
+  physics_detail::GridBox& box = boxes_[slot];
+  box.minx = b.min.x, box.maxx = b.max.x, box.minz = b.min.z, box.maxz = b.max.z;
+  box.miny = b.min.y, box.maxy = b.max.y;
 }
 
 bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
@@ -321,12 +322,9 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
   WorldShape& s = p.item.shape;
   s = k.def.Place(pos, rot, scale);
   const Bounds b = s.ComputeBounds();
-  p.item.minx = b.min.x;
-  p.item.miny = b.min.y;
-  p.item.minz = b.min.z;
-  p.item.maxx = b.max.x;
-  p.item.maxy = b.max.y;
-  p.item.maxz = b.max.z;
+  physics_detail::GridBox& box = boxes_[slot];
+  box.minx = b.min.x, box.maxx = b.max.x, box.minz = b.min.z, box.maxz = b.max.z;
+  box.miny = b.min.y, box.maxy = b.max.y;
   return true;
 }
 
@@ -429,7 +427,7 @@ void PhysicsWorld::SyncProxies() {
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
-      if (relayer) lines(ahead.object, 2);
+      if (relayer) lines(ids_[i + kAhead].object, 2);
       // A kept chain reads only the local values of its transforms, asked for below.
       if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
         PrefetchPlacement(ahead.transform);
@@ -470,7 +468,13 @@ void PhysicsWorld::SyncProxies() {
     } else {
       p.item.flags &= ~kDynamic;
     }
-    const float w = std::max(p.item.maxx - p.item.minx, p.item.maxz - p.item.minz);
+    // What the grid is built from, written while the entry is at hand.
+    physics_detail::GridBox& box = boxes_[i];
+    box.body = p.item.body;
+    box.layer = static_cast<uint8_t>(std::countr_zero(p.item.layerBit));
+    box.flags = static_cast<uint8_t>(p.item.flags);
+    box.live = 1;
+    const float w = std::max(box.maxx - box.minx, box.maxz - box.minz);
     const int bin = WidthBin(w);
     ++widthCount_[bin];
     widthMax_[bin] = std::max(widthMax_[bin], w);
@@ -508,33 +512,55 @@ void PhysicsWorld::BuildGrid() {
   oversize_.clear();
   minx_ = minz_ = INFINITY;
   maxx_ = maxz_ = -INFINITY;
-  for (size_t i = 0; i < proxies_.size(); ++i) {
-    Proxy& p = proxies_[i];
-    if (!p.item.uid) continue;
-    minx_ = std::min(minx_, p.item.minx);
-    minz_ = std::min(minz_, p.item.minz);
-    maxx_ = std::max(maxx_, p.item.maxx);
-    maxz_ = std::max(maxz_, p.item.maxz);
-    p.item.flags &= ~kOversize;
-    if (!grid_.Add(p.item)) {
-      p.item.flags |= kOversize;
-      oversize_.push_back(static_cast<uint32_t>(i));
-    }
+  // From the boxes the sync wrote, a third of what the colliders' entries take.
+  for (size_t i = 0; i < boxes_.size(); ++i) {
+    const physics_detail::GridBox& box = boxes_[i];
+    if (!box.live) continue;
+    minx_ = std::min(minx_, box.minx);
+    minz_ = std::min(minz_, box.minz);
+    maxx_ = std::max(maxx_, box.maxx);
+    maxz_ = std::max(maxz_, box.maxz);
+    if (!grid_.Add(static_cast<uint32_t>(i), box)) oversize_.push_back(static_cast<uint32_t>(i));
   }
-  grid_.Finish();
+  grid_.Finish(boxes_.data());
   fresh_.clear();
 }
 
 void PhysicsWorld::FindPairs() {
   found_.clear();
   enters_.clear();
-  grid_.ForEachPair(kTrigger | kDynamic, [this](const physics_detail::GridItem& a,
-                                                const physics_detail::GridItem& b) { TestPair(a, b); });
+  // Pairs whose boxes meet are listed first and their shapes read after, many at a time: one
+  // collider's shape is far from the next one's.
+  candidates_.clear();
+  grid_.FindPairs(kTrigger | kDynamic, layerRows_, candidates_);
+  const size_t m = candidates_.size();
+  const physics_detail::SlotPair* cand = candidates_.data();
+  constexpr size_t kAhead = 12, kBodyAhead = 4;
+  auto lines = [](const Proxy& p) {
+    __builtin_prefetch(&p);
+    __builtin_prefetch(reinterpret_cast<const char*>(&p) + sizeof(Proxy) - 1);
+  };
+  for (size_t k = 0; k < m; ++k) {
+    if (k + kAhead < m) {
+      lines(proxies_[cand[k + kAhead].a]);
+      lines(proxies_[cand[k + kAhead].b]);
+    }
+    if (k + kBodyAhead < m) {
+      // Asked for above, so here by now: what a push would add to.
+      const int32_t ba = proxies_[cand[k + kBodyAhead].a].item.body;
+      const int32_t bb = proxies_[cand[k + kBodyAhead].b].item.body;
+      if (ba >= 0) __builtin_prefetch(&pushes_[ba]);
+      if (bb >= 0) __builtin_prefetch(&pushes_[bb]);
+    }
+    MeetPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item);
+  }
+  KeepRoom(candidates_, m, 2 * liveProxies_);
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   for (size_t k = 0; k < oversize_.size(); ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
-    grid_.ForEachNear(o.minx, o.minz, o.maxx, o.maxz,
-                      [&](const physics_detail::GridItem& other) { TestPair(o, other); });
+    const physics_detail::GridBox& ob = boxes_[oversize_[k]];
+    grid_.ForEachNear(ob.minx, ob.minz, ob.maxx, ob.maxz,
+                      [&](uint32_t other) { TestPair(o, proxies_[other].item); });
     for (size_t m = k + 1; m < oversize_.size(); ++m) TestPair(o, proxies_[oversize_[m]].item);
   }
 }
@@ -544,15 +570,20 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   if (a.body >= 0 && a.body == b.body) return;  // parts of one body never meet
   const bool trigger = (a.flags | b.flags) & kTrigger;
   if (!trigger && !((a.flags | b.flags) & kDynamic)) return;  // nothing moves, nothing to tell
-  if (a.minx > b.maxx || b.minx > a.maxx || a.minz > b.maxz || b.minz > a.maxz || a.miny > b.maxy ||
-      b.miny > a.maxy)
+  const physics_detail::GridBox &p = boxes_[a.slot], &q = boxes_[b.slot];
+  if (p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz || p.miny > q.maxy ||
+      q.miny > p.maxy)
     return;
+  MeetPair(a, b);
+}
+
+void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
+  const bool trigger = (a.flags | b.flags) & kTrigger;
   const uint32_t i = a.slot, j = b.slot;
   Contact c;
   if (!physics_detail::Overlap(a.shape, b.shape, trigger ? nullptr : &c)) return;
 
-  found_.push_back(
-      {PairKey(a.uid, b.uid), i, j, a.uid, b.uid, trigger ? PairKind::Trigger : PairKind::Collision, c});
+  found_.push_back({PairKey(a.uid, b.uid), i, j});
   if (trigger || c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
@@ -599,16 +630,21 @@ void PhysicsWorld::MatchPairs() {
     if (!InsertKey(cur_, f.key)) continue;  // met twice this step
     ++curCount_;
     if (HasKey(prev_, f.key)) continue;  // went on from last step
+    // Colliders have not moved since the pair loop: the contact is worked out again, from the same
+    // shapes, for the few pairs that began instead of kept for all.
+    const physics_detail::GridItem& a = proxies_[f.slotI].item;
+    const physics_detail::GridItem& b = proxies_[f.slotJ].item;
     Enter e;
-    e.kind = f.kind;
-    e.contact = f.contact;
-    if (cold_[f.slotI].order < cold_[f.slotJ].order) {
-      e.orderA = cold_[f.slotI].order, e.orderB = cold_[f.slotJ].order;
-      e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = f.uidI, e.uidB = f.uidJ;
+    const bool trigger = (a.flags | b.flags) & kTrigger;
+    e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
+    if (!trigger) physics_detail::OverlapWithContact(a.shape, b.shape, e.contact);
+    if (ids_[f.slotI].order < ids_[f.slotJ].order) {
+      e.orderA = ids_[f.slotI].order, e.orderB = ids_[f.slotJ].order;
+      e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = a.uid, e.uidB = b.uid;
     } else {
-      e.orderA = cold_[f.slotJ].order, e.orderB = cold_[f.slotI].order;
-      e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = f.uidJ, e.uidB = f.uidI;
-      e.contact.normal = -f.contact.normal;
+      e.orderA = ids_[f.slotJ].order, e.orderB = ids_[f.slotI].order;
+      e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = b.uid, e.uidB = a.uid;
+      e.contact.normal = -e.contact.normal;
     }
     enters_.push_back(e);
   }
@@ -676,10 +712,10 @@ void PhysicsWorld::Deliver() {
   delivering_.swap(enters_);
   for (const Enter& e : delivering_) {
     if (!Alive(e.slotA, e.uidA) || !Alive(e.slotB, e.uidB)) continue;
-    Collider& ca = *cold_[e.slotA].collider;
-    Collider& cb = *cold_[e.slotB].collider;
-    GameObject& ga = *cold_[e.slotA].object;
-    GameObject& gb = *cold_[e.slotB].object;
+    Collider& ca = *ids_[e.slotA].collider;
+    Collider& cb = *ids_[e.slotB].collider;
+    GameObject& ga = *ids_[e.slotA].object;
+    GameObject& gb = *ids_[e.slotB].object;
     // Both sides hear a pair that began, even if the first notice switches a collider off.
     if (e.kind == PairKind::Trigger) {
       world_.SendTriggerEnter(ga, cb);
@@ -711,7 +747,7 @@ void PhysicsWorld::ForEachCandidate(float minx, float minz, float maxx, float ma
     stamps_[slot] = stamp_;
     f(slot);
   };
-  grid_.ForEachNear(minx, minz, maxx, maxz, [&](const physics_detail::GridItem& it) { once(it.slot); });
+  grid_.ForEachNear(minx, minz, maxx, maxz, once);
   for (uint32_t s : oversize_) once(s);
   for (uint32_t s : fresh_) once(s);
 }
@@ -726,7 +762,7 @@ size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector
                      if (!(layerMask & p.item.layerBit)) return;
                      if (!includeTriggers && (p.item.flags & kTrigger)) return;
                      if (physics_detail::OverlapsSphere(proxies_[slot].item.shape, center, radius))
-                       out.push_back(cold_[slot].collider);
+                       out.push_back(ids_[slot].collider);
                    });
   std::sort(out.begin(), out.end(),
             [](const Collider* x, const Collider* y) { return x->creationOrder() < y->creationOrder(); });
@@ -754,7 +790,7 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
     float t;
     Vec3 n;
     if (physics_detail::Raycast(proxies_[slot].item.shape, o, d, maxDistance, t, n))
-      out.push_back({cold_[slot].collider, o + d * t, n, t});
+      out.push_back({ids_[slot].collider, o + d * t, n, t});
   };
 
   // Walk the grid cells under the ray's ground track, clipped to where colliders are.
@@ -793,8 +829,7 @@ size_t PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, fl
     for (int guard = 0; guard < 1 << 22; ++guard) {
       // Items sit in the cell of their lower corner, so one reaching into this cell may sit in the
       // cell before it on either axis.
-      grid_.ForEachInCells(cx - 1, cz - 1, cx, cz,
-                           [&](const physics_detail::GridItem& it) { once(it.slot); });
+      grid_.ForEachInCells(cx - 1, cz - 1, cx, cz, once);
       if ((cx == ex && cz == ez) || std::min(nextX, nextZ) > t1) break;
       if (nextX < nextZ) {
         cx += sx;

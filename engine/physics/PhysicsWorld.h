@@ -83,25 +83,29 @@ class PhysicsWorld final : public WorldSystem {
   using WorldShape = physics_detail::WorldShape;
   using Contact = physics_detail::Contact;
 
-  enum : uint8_t { kTrigger = 1, kDynamic = 2, kOversize = 4 };
+  enum : uint8_t { kTrigger = 1, kDynamic = 2 };
 
-  // What the step touches of every collider, kept together. Aligned so that none of them spans
-  // three cache lines: the grid reads them in cell order, all over the array.
-  struct alignas(32) Proxy {
+  // What the step touches of every collider, kept together; read by slot in the order pairs are
+  // found, two cache lines at most.
+  struct Proxy {
     physics_detail::GridItem item;
   };
+  // What the sync reads of every collider, in slot order.
   struct ProxyCold {
-    Collider* collider;
-    GameObject* object;
     Transform* transform;
     Transform* parent;  // when it changes, the body is looked up again
     uint32_t transformVersion;
-    uint64_t order;                // the collider's creation order
     physics_detail::ShapeDef def;  // copied whenever the collider changes
     // The transforms from this one up to its body's (not included), kept in chainPool_ while
     // nothing changes parent: walking them anew is one wait on memory after another.
     const Transform* chainTop = nullptr;
     uint32_t chainGen = 0, chainAt = 0, chainDepth = 0;
+  };
+  // Who a collider is, apart from what the sync streams through: read for notices and queries.
+  struct ProxyIds {
+    Collider* collider;
+    GameObject* object;
+    uint64_t order;  // the collider's creation order
   };
   // Aligned for the same reason: looked up by slot in the order pairs are found.
   struct alignas(32) Body {
@@ -154,7 +158,10 @@ class PhysicsWorld final : public WorldSystem {
   void BuildGrid();
   void FindPairs();
   void MatchPairs();
+  // Pairs of colliders outside the grid: tested on layers, bodies, flags and bounds first.
   void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
+  // The exact test, and what follows from it, for a pair that passed those.
+  void MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
   void WriteBack();
   void Deliver();
 
@@ -194,7 +201,9 @@ class PhysicsWorld final : public WorldSystem {
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;
+  std::vector<physics_detail::GridBox> boxes_;  // by slot, written by the sync
   std::vector<ProxyCold> cold_;
+  std::vector<ProxyIds> ids_;
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
   std::vector<uint32_t> oversize_;  // too wide for the grid
@@ -218,11 +227,11 @@ class PhysicsWorld final : public WorldSystem {
   // A pair of colliders found touching this step; key: their uids, lower first.
   struct Found {
     uint64_t key;
-    uint32_t slotI, slotJ, uidI, uidJ;
-    PairKind kind;
-    Contact contact;  // normal from I toward J
+    uint32_t slotI, slotJ;
   };
   std::vector<Found> found_;
+  // Slots of pairs whose boxes meet, in the order the grid finds them.
+  std::vector<physics_detail::SlotPair> candidates_;
   // Pair keys touching at the last step and this one, as hash tables.
   std::vector<uint64_t> prev_, cur_;
   size_t prevCount_ = 0, curCount_ = 0;

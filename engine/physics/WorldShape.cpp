@@ -192,6 +192,10 @@ void ClosestSegmentSegment(const Vec3& p1, const Vec3& q1, const Vec3& p2, const
   }
 }
 
+bool OverlapWithContact(const WorldShape& s, const WorldShape& t, Contact& c) {
+  return Overlap(s, t, &c);
+}
+
 bool OverlapOther(const WorldShape& s, const WorldShape& t, Contact* c) {
   if (s.box && t.box) return BoxBox(Box(s), Box(t), c);
   if (!s.box) return SweptBox(s, Box(t), c);

@@ -159,6 +159,10 @@ inline bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
   return OverlapOther(s, t, c);
 }
 
+// Overlap() with the contact wanted, out of line: for the few callers outside the pair loop, so
+// that the loop keeps its own copy inline.
+bool OverlapWithContact(const WorldShape& s, const WorldShape& t, Contact& c);
+
 // True when the shape reaches within `radius` of `p`.
 bool OverlapsSphere(const WorldShape& s, const Vec3& p, float radius);
 // Nearest entry of a ray (unit direction) into the shape within [0, maxDistance]. A ray starting
