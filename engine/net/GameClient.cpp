@@ -192,6 +192,8 @@ struct GameClient::Impl : std::enable_shared_from_this<Impl> {
   void WriteNext() {
     asio::async_write(socket, asio::buffer(writes.front()),
                       [self = shared_from_this()](const asio::error_code& ec, size_t) {
+                        // A write that finished just as the connection closed: nothing left to send.
+                        if (!self->open) return;
                         if (ec) return self->Lost();
                         self->writes.pop_front();
                         if (!self->writes.empty()) return self->WriteNext();
@@ -222,7 +224,7 @@ struct GameClient::Impl : std::enable_shared_from_this<Impl> {
     socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
     udpSocket.close(ignored);
-    writes.clear();
+    // The queue stays: a write still in flight reads its front until its handler runs.
   }
 
   // A polite close: the bye goes out behind anything still queued, with a short limit on waiting.
