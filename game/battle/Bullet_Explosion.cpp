@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/audio/AudioBattleManager.h"
+#include "game/battle/GameController.h"
 #include "game/battle/PlayerMovement.h"
 
 namespace game {
@@ -54,7 +55,8 @@ void Bullet_Explosion::Explode() {
   const engine::Vec3 at = transform().position();
   if (explosionAudioType == PlayAudioType::MAGE && audioBattleManager)
     audioBattleManager->PlayAudio_MageHit(at);
-  std::vector<engine::Collider*> hits;
+  ColliderLists::Lease lease(gc ? &gc->blastLists : nullptr);
+  std::vector<engine::Collider*>& hits = lease.list();
   world().GetSystem<engine::PhysicsWorld>().OverlapSphere(at, radius, hits, botLayer);
   for (engine::Collider* c : hits)
     if (PlayerMovement* pm = LivingEnemy(c->gameObject())) pm->ReceiveDamage(damage, false, false);

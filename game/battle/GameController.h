@@ -8,6 +8,7 @@
 #include "game/battle/BattleScreens.h"
 #include "game/battle/BattleTypes.h"
 #include "game/battle/BotRegistry.h"
+#include "game/battle/ColliderLists.h"
 #include "game/battle/TargetIndex.h"
 #include "game/battle/WalkAhead.h"
 
@@ -86,6 +87,8 @@ class GameController : public engine::Component {
 
   // The units' decision and physics walks, each unit asking for the lines of the ones after it.
   WalkAhead decideAhead, moveAhead;
+  // What blasts find around them.
+  ColliderLists blastLists;
 
   static constexpr float kEndWait = 2.0f;
 

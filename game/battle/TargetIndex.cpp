@@ -100,7 +100,14 @@ void TargetIndex::Build(const BotRegistry& bots) {
 
 void TargetIndex::Refresh(const BotRegistry& bots) {
   if (bots_ != &bots || where_.size() != bots.size() || refits_ >= kRefits) return Build(bots);
-  ReadRegistry(bots);
+  // Only placements are needed for the units in the tree; a behaviour is looked up only for those
+  // outside it, to see whether one has come alive. That halves the handle lookups of a step.
+  const std::vector<BotInfo*>& all = bots.entries();
+  seen_.resize(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    BotInfo* e = all[i];
+    seen_[i] = e ? Seen{e, nullptr, e->transform.get()} : Seen{};
+  }
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < seen_.size(); ++i) {
     if (i + kAhead < seen_.size())
@@ -108,7 +115,8 @@ void TargetIndex::Refresh(const BotRegistry& bots) {
     const Seen& u = seen_[i];
     const uint32_t w = where_[i];
     if (w == kNowhere) {
-      if (u.pm && !u.pm->isDead && u.tr) return Build(bots);  // alive now, and not in the tree
+      const PlayerMovement* pm = u.info ? u.info->playerMovement.get() : nullptr;
+      if (pm && !pm->isDead && u.tr) return Build(bots);  // alive now, and not in the tree
       continue;
     }
     Side& s = sides_[w & kPlayerSide ? 1 : 0];

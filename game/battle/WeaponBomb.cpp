@@ -54,7 +54,8 @@ void WeaponBomb::Explode() {
   exploded = true;
   const engine::Vec3 at = transform().position();
   BotInfo* owner = playerMovement ? playerMovement->playerBotInfo : nullptr;
-  std::vector<engine::Collider*> hits;
+  ColliderLists::Lease lease(gc ? &gc->blastLists : nullptr);
+  std::vector<engine::Collider*>& hits = lease.list();
   world().GetSystem<engine::PhysicsWorld>().OverlapSphere(at, radius, hits, botLayer);
   for (engine::Collider* c : hits) {
     engine::GameObject& go = c->gameObject();
