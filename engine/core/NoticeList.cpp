@@ -20,11 +20,15 @@ void NoticeList::Remove(Component* c) {
   holes_ = true;
 }
 
-bool NoticeList::Contains(const Component* c) const { return c->listPos_[slot_] >= 0; }
+bool NoticeList::Contains(const Component* c) const {
+  return c->listPos_[slot_] >= 0;
+}
 
 void NoticeList::Tidy() {
   if (!holes_ && sortedPrefix_ == items_.size()) return;
-  auto byOrder = [](const Component* a, const Component* b) { return a->creationOrder() < b->creationOrder(); };
+  auto byOrder = [](const Component* a, const Component* b) {
+    return a->creationOrder() < b->creationOrder();
+  };
   // Close holes, keeping relative order, and remember where the sorted prefix now ends.
   size_t w = 0, prefix = 0;
   for (size_t r = 0; r < items_.size(); ++r) {
@@ -36,8 +40,13 @@ void NoticeList::Tidy() {
   // New arrivals usually come in creation order already; sort and merge only the tail.
   auto mid = items_.begin() + static_cast<std::ptrdiff_t>(prefix);
   if (!std::is_sorted(mid, items_.end(), byOrder)) std::sort(mid, items_.end(), byOrder);
-  if (prefix > 0 && mid != items_.end() && byOrder(*mid, *(mid - 1)))
-    std::inplace_merge(items_.begin(), mid, items_.end(), byOrder);
+  if (prefix > 0 && mid != items_.end() && byOrder(*mid, *(mid - 1))) {
+    // Merged from the back through a kept buffer: std::inplace_merge would allocate on every call.
+    scratch_.assign(mid, items_.end());
+    size_t i = prefix, j = scratch_.size(), k = items_.size();
+    while (j > 0)
+      items_[--k] = (i > 0 && byOrder(scratch_[j - 1], items_[i - 1])) ? items_[--i] : scratch_[--j];
+  }
   for (size_t i = 0; i < items_.size(); ++i) items_[i]->listPos_[slot_] = static_cast<int>(i);
   sortedPrefix_ = items_.size();
   holes_ = false;

@@ -21,6 +21,7 @@ class NoticeList {
  private:
   int slot_;
   std::vector<Component*> items_;
+  std::vector<Component*> scratch_;  // the tail being merged; kept so a tidy allocates nothing
   size_t sortedPrefix_ = 0;
   bool holes_ = false;
 };

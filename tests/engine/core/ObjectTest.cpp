@@ -100,6 +100,41 @@ TEST(Notices, FrameNoticesRunInCreationOrderAfterReEnabling) {
   EXPECT_EQ(j, (V{"a:fixed", "b:fixed", "a:update", "b:update", "a:late", "b:late"}));
 }
 
+// Components switched off and on at random, many per frame: the update walk stays in creation order
+// however the list's holes and re-arrivals fall.
+class Counted : public Component {
+ public:
+  std::vector<int>* seen = nullptr;
+  int id = 0;
+  void Update() override { seen->push_back(id); }
+};
+
+TEST(Notices, UpdatesKeepCreationOrderThroughManyToggles) {
+  World w;
+  std::vector<int> seen;
+  std::vector<Counted*> all;
+  for (int i = 0; i < 200; ++i) {
+    auto& c = w.CreateObject("c").AddComponent<Counted>();
+    c.seen = &seen;
+    c.id = i;
+    all.push_back(&c);
+  }
+  uint32_t rng = 12345;
+  for (int frame = 0; frame < 60; ++frame) {
+    for (int k = 0; k < 25; ++k) {
+      rng = rng * 1664525u + 1013904223u;
+      Counted* c = all[(rng >> 8) % all.size()];
+      c->SetEnabled(!c->enabled());
+    }
+    seen.clear();
+    w.Frame(0.01f);
+    std::vector<int> expected;
+    for (const Counted* c : all)
+      if (c->enabled()) expected.push_back(c->id);
+    ASSERT_EQ(seen, expected) << "frame " << frame;
+  }
+}
+
 // Toggles another component from inside its own notices.
 class Toggler : public Component {
  public:
