@@ -33,8 +33,12 @@ inline Bounds WorldShape::ComputeBounds() const {
         {(x * y - z * w) * 2.0f, 1.0f + (-(z * z) - x * x) * 2.0f, (x * w + y * z) * 2.0f},
         {(y * w + x * z) * 2.0f, (y * z - x * w) * 2.0f, 1.0f + (-(x * x) - y * y) * 2.0f},
     };
+    // fabs, not glm::abs: that one is a compare and branch per component, and a turning box's
+    // axes change sign at random. The two differ only on the sign of a zero, which adding onto
+    // e (started at +0) drops.
     Vec3 e{0, 0, 0};
-    for (int j = 0; j < 3; ++j) e += glm::abs(axis[j]) * b[j];
+    for (int j = 0; j < 3; ++j)
+      e += Vec3{std::fabs(axis[j].x), std::fabs(axis[j].y), std::fabs(axis[j].z)} * b[j];
     return {a - e, a + e};
   }
   const Vec3 r{radius, radius, radius};
