@@ -33,8 +33,12 @@ inline Bounds WorldShape::ComputeBounds() const {
         {(x * y - z * w) * 2.0f, 1.0f + (-(z * z) - x * x) * 2.0f, (x * w + y * z) * 2.0f},
         {(y * w + x * z) * 2.0f, (y * z - x * w) * 2.0f, 1.0f + (-(x * x) - y * y) * 2.0f},
     };
+    // fabs, not glm::abs: that one is a compare and branch per component, and a turning box's
+    // axes change sign at random. The two differ only on the sign of a zero, which adding onto
+    // e (started at +0) drops.
     Vec3 e{0, 0, 0};
-    for (int j = 0; j < 3; ++j) e += glm::abs(axis[j]) * b[j];
+    for (int j = 0; j < 3; ++j)
+      e += Vec3{std::fabs(axis[j].x), std::fabs(axis[j].y), std::fabs(axis[j].z)} * b[j];
     return {a - e, a + e};
   }
   const Vec3 r{radius, radius, radius};
@@ -133,10 +137,15 @@ inline bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
 // An upright body against a box turned only about the vertical (a weapon carried by a unit): the
 // distance splits into the ground-plane part and the height part.
 inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box) {
-  const Vec3 right = box.rotation * kRight, forward = box.rotation * kForward;
+  // The ground parts of the box's right and forward axes, written out without the terms that
+  // multiply by 0 or 1, as ComputeBounds does: they differ from the full rotation only in the sign
+  // of a zero, which the absolute value below drops.
+  const float w = box.rotation.w, x = box.rotation.x, y = box.rotation.y, z = box.rotation.z;
+  const float rightX = 1.0f + (-(y * y) - z * z) * 2.0f, rightZ = (x * z - y * w) * 2.0f;
+  const float forwardX = (y * w + x * z) * 2.0f, forwardZ = 1.0f + (-(x * x) - y * y) * 2.0f;
   const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
-  const float gx = std::max(0.0f, std::fabs(dx * right.x + dz * right.z) - box.b.x);
-  const float gz = std::max(0.0f, std::fabs(dx * forward.x + dz * forward.z) - box.b.z);
+  const float gx = std::max(0.0f, std::fabs(dx * rightX + dz * rightZ) - box.b.x);
+  const float gz = std::max(0.0f, std::fabs(dx * forwardX + dz * forwardZ) - box.b.z);
   const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
   const float gy = std::max({0.0f, box.a.y - box.b.y - hi, lo - box.a.y - box.b.y});
   return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;

@@ -137,3 +137,54 @@ TEST(BroadPhaseOverSteps, HearsOnlyThePairsThatBeganEachOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit's body against a weapon box turned about the vertical, probed just inside and just
+// outside the reach of the body along the box's width, its length and past a corner, at several
+// headings: heard exactly when they touch.
+class TurnedWeapon : public physics_test::PhysicsFixture {};
+
+TEST_F(TurnedWeapon, IsHeardExactlyWhenABodyReachesIt) {
+  struct Probe {
+    float across, along;  // from the box's centre in its own frame
+    bool touches;
+  };
+  // Box 0.3 wide and 1.2 long; bodies of radius 0.5, tall enough to span its height.
+  const Probe probes[] = {
+      {0.60f, 0, true},       {0.70f, 0, false},     {-0.60f, 0, true},    {0, 1.05f, true},
+      {0, 1.15f, false},      {0, -1.05f, true},     {0.45f, 0.90f, true}, {0.53f, 0.98f, false},
+      {-0.45f, -0.90f, true}, {0.15f, 1.15f, false},
+  };
+  const float headings[] = {0, 30, 90, 135, 200, 290};
+  std::vector<std::string> expected;
+  int n = 0;
+  for (float heading : headings) {
+    const Quat turn = glm::angleAxis(glm::radians(heading), kUp);
+    for (const Probe& p : probes) {
+      const std::string id = std::to_string(n);
+      const Vec3 centre{40.0f * static_cast<float>(n % 8), 1, 40.0f * static_cast<float>(n / 8)};
+      auto& weapon = w.CreateObject("weapon" + id);
+      weapon.transform().SetPosition(centre);
+      weapon.transform().SetRotation(turn);
+      auto& box = weapon.AddComponent<BoxCollider>();
+      box.SetSize({0.3f, 0.3f, 1.2f});
+      box.SetTrigger(true);
+      weapon.AddComponent<physics_test::ContactLog>(&journal);
+      const Vec3 at = centre + turn * Vec3{p.across, 0, p.along};
+      Unit("unit" + id, {at.x, 0, at.z}, true);
+      if (p.touches) {
+        expected.push_back("unit" + id + ":trigger:weapon" + id);
+        expected.push_back("weapon" + id + ":trigger:unit" + id);
+      }
+      ++n;
+    }
+  }
+  Step();
+  std::vector<std::string> heard = Take();
+  std::sort(heard.begin(), heard.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(heard, expected);
+}
+
+}  // namespace
