@@ -123,6 +123,7 @@ void BM_Ours(benchmark::State& state) {
   Steering steer(n);
   World w;
   PhysicsWorld& phys = w.GetSystem<PhysicsWorld>();
+  phys.SetStageTiming(true);
   phys.IgnoreLayerCollision(kWeaponLayer, kWeaponLayer);  // weapons meet bodies, not each other
   std::vector<Rigidbody*> bodies;
   for (int i = 0; i < n; ++i) {

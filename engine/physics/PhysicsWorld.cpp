@@ -356,8 +356,9 @@ void PhysicsWorld::ReleaseAbove(const Transform& bodyTransform) {
 
 void PhysicsWorld::PhysicsStep(float) {
   using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  auto lap = [&last](double& into) {
+  auto last = timing_ ? Clock::now() : Clock::time_point{};
+  auto lap = [this, &last](double& into) {
+    if (!timing_) return;
     const auto now = Clock::now();
     into = std::chrono::duration<double>(now - last).count();
     last = now;

@@ -71,10 +71,15 @@ class PhysicsWorld final : public WorldSystem {
   size_t bodyCount() const { return liveBodies_; }
   // Pairs found overlapping in the last step.
   size_t overlappingPairs() const { return prevCount_; }
-  // Wall-clock seconds each stage of the last step took, for profiling.
+  // Wall-clock seconds each stage of the last step took, for profiling; kept only while timing is
+  // on, so that ordinary steps read no clock.
   struct StageTimes {
     double moves = 0, sync = 0, grid = 0, pairs = 0, match = 0, writeBack = 0, notices = 0;
   };
+  void SetStageTiming(bool on) {
+    timing_ = on;
+    times_ = {};
+  }
   const StageTimes& stageTimes() const { return times_; }
 
  private:
@@ -239,6 +244,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Enter> delivering_;
   std::vector<RaycastHit> rayHits_;
   bool stepping_ = false;
+  bool timing_ = false;
   StageTimes times_;
 };
 
