@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace engine::physics_detail {
 
@@ -129,12 +133,25 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       const GridBox p = box[a];
       const uint32_t row = layerRows[p.layer];
       const uint32_t sa = slot[a];
+#ifdef __SSE2__
+      // The four ground tests in one compare: (q.minx, -q.maxx, q.minz, -q.maxz) against
+      // (p.maxx, -p.minx, p.maxz, -p.minz), lane by lane. Negating is exact and a NaN fails both
+      // ways, so each lane is the test written out.
+      const __m128 sign = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+      const __m128 pg = _mm_xor_ps(_mm_set_ps(p.minz, p.maxz, p.minx, p.maxx), sign);
+#endif
       auto visit = [&](size_t b) {
         const GridBox& q = box[b];
         // All the tests at once: one hard-to-guess branch instead of several.
-        const bool meet = !(p.minx > q.maxx) & !(q.minx > p.maxx) & !(p.minz > q.maxz) & !(q.minz > p.maxz) &
-                          !(p.miny > q.maxy) & !(q.miny > p.maxy) & !((p.body >= 0) & (p.body == q.body)) &
-                          (((row >> q.layer) & 1) != 0) & (((p.flags | q.flags) & anyFlags) != 0);
+#ifdef __SSE2__
+        const __m128 qg = _mm_xor_ps(_mm_loadu_ps(&q.minx), sign);
+        const bool ground = _mm_movemask_ps(_mm_cmpgt_ps(qg, pg)) == 0;
+#else
+        const bool ground = !(p.minx > q.maxx) & !(q.minx > p.maxx) & !(p.minz > q.maxz) & !(q.minz > p.maxz);
+#endif
+        const bool meet = ground & !(p.miny > q.maxy) & !(q.miny > p.maxy) &
+                          !((p.body >= 0) & (p.body == q.body)) & (((row >> q.layer) & 1) != 0) &
+                          (((p.flags | q.flags) & anyFlags) != 0);
         at[count] = {sa, slot[b]};
         count += meet;
       };
