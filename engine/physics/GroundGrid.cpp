@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -139,18 +140,22 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       // ways, so each lane is the test written out.
       const __m128 sign = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
       const __m128 pg = _mm_xor_ps(_mm_set_ps(p.minz, p.maxz, p.minx, p.maxx), sign);
+      // Height the same way in the low two lanes; the high two compare 0 with a NaN, never true.
+      const __m128 py = _mm_xor_ps(_mm_set_ps(NAN, NAN, p.miny, p.maxy), sign);
 #endif
       auto visit = [&](size_t b) {
         const GridBox& q = box[b];
         // All the tests at once: one hard-to-guess branch instead of several.
 #ifdef __SSE2__
         const __m128 qg = _mm_xor_ps(_mm_loadu_ps(&q.minx), sign);
-        const bool ground = _mm_movemask_ps(_mm_cmpgt_ps(qg, pg)) == 0;
+        const __m128 qy =
+            _mm_xor_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&q.miny))), sign);
+        const bool apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(qg, pg), _mm_cmpgt_ps(qy, py))) != 0;
 #else
-        const bool ground = !(p.minx > q.maxx) & !(q.minx > p.maxx) & !(p.minz > q.maxz) & !(q.minz > p.maxz);
+        const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
+                           (p.miny > q.maxy) | (q.miny > p.maxy);
 #endif
-        const bool meet = ground & !(p.miny > q.maxy) & !(q.miny > p.maxy) &
-                          !((p.body >= 0) & (p.body == q.body)) & (((row >> q.layer) & 1) != 0) &
+        const bool meet = !apart & !((p.body >= 0) & (p.body == q.body)) & (((row >> q.layer) & 1) != 0) &
                           (((p.flags | q.flags) & anyFlags) != 0);
         at[count] = {sa, slot[b]};
         count += meet;
