@@ -40,12 +40,8 @@ void GroundGrid::Finish(const GridBox* boxes) {
     return;
   }
   width_ = static_cast<uint64_t>(static_cast<int64_t>(maxCx_) - minCx_) + 3;
-  uint64_t maxKey = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint64_t k = Key(cells_[2 * i], cells_[2 * i + 1]);
-    recs_[i].key = k;
-    maxKey = std::max(maxKey, k);
-  }
+  // The far corner's key: no item's is larger, and it is known before any item's is worked out.
+  const uint64_t maxKey = Key(maxCx_, maxCz_);
   // On a crowded field, where each cell starts, so that the pair loop looks neighbours up.
   dense_ = maxKey < 4 * n + 1024;
   if (dense_) {
@@ -57,7 +53,11 @@ void GroundGrid::Finish(const GridBox* boxes) {
     uint32_t* start = start_.data();
     // Counted two cells on and placed through the next: once every item is placed, each entry
     // has moved on to where its cell starts.
-    for (size_t i = 0; i < n; ++i) ++start[recs_[i].key + 2];
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t k = Key(cells_[2 * i], cells_[2 * i + 1]);
+      recs_[i].key = k;
+      ++start[k + 2];
+    }
     for (size_t c = 1; c < cells; ++c) start[c] += start[c - 1];
     // The places are all over the arrays: ask for them ahead, where the cell's next item would
     // go now (items of a cell sit together, so that is near enough).
@@ -78,6 +78,7 @@ void GroundGrid::Finish(const GridBox* boxes) {
     }
     return;
   }
+  for (size_t i = 0; i < n; ++i) recs_[i].key = Key(cells_[2 * i], cells_[2 * i + 1]);
   // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
   RadixSort(recs_, spare_, maxKey);
   // The gather reads the boxes in cell order, all over their array: ask for them ahead.
