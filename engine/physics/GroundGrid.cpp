@@ -13,19 +13,63 @@ namespace engine::physics_detail {
 void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   cell_ = cellSize;
   inv_ = 1.0f / cellSize;
-  cells_.clear();
   recs_.clear();
   // Room beyond this step's count, so that a few colliders more next time need no new storage.
   const size_t room = expectedItems + expectedItems / 4 + 16;
   if (recs_.capacity() < room) {
     for (auto* v : {&recs_, &spare_}) v->reserve(room);
-    cells_.reserve(room * 2);
     keys_.reserve(room);
     boxes_.reserve(room);
     slots_.reserve(room);
   }
   minCx_ = minCz_ = INT_MAX;
   maxCx_ = maxCz_ = INT_MIN;
+}
+
+namespace {
+uint64_t PackCell(int cx, int cz) {
+  return (uint64_t{static_cast<uint32_t>(cx)} << 32) | static_cast<uint32_t>(cz);
+}
+int CellX(uint64_t packed) {
+  return static_cast<int32_t>(static_cast<uint32_t>(packed >> 32));
+}
+int CellZ(uint64_t packed) {
+  return static_cast<int32_t>(static_cast<uint32_t>(packed));
+}
+}  // namespace
+
+GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::vector<uint32_t>& refused) {
+  // Everything kept in locals: written through members, each store to a list might be to them.
+  const size_t first = recs_.size();
+  // Room for every slot, free ones too, kept from step to step.
+  if (recs_.capacity() < first + count) recs_.reserve(first + count + count / 4);
+  recs_.resize(first + count);
+  KeyIndex* out = recs_.data() + first;
+  Extent e{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  int minCx = minCx_, maxCx = maxCx_, minCz = minCz_, maxCz = maxCz_;
+  const float cell = cell_;
+  for (size_t i = 0; i < count; ++i) {
+    const GridBox& box = boxes[i];
+    if (!box.live) continue;
+    e.minx = std::min(e.minx, box.minx);
+    e.minz = std::min(e.minz, box.minz);
+    e.maxx = std::max(e.maxx, box.maxx);
+    e.maxz = std::max(e.maxz, box.maxz);
+    const uint32_t slot = static_cast<uint32_t>(i);
+    if (box.maxx - box.minx > cell || box.maxz - box.minz > cell) {
+      refused.push_back(slot);
+      continue;
+    }
+    const int cx = CellOf(box.minx), cz = CellOf(box.minz);
+    minCx = std::min(minCx, cx);
+    maxCx = std::max(maxCx, cx);
+    minCz = std::min(minCz, cz);
+    maxCz = std::max(maxCz, cz);
+    *out++ = {PackCell(cx, cz), slot};
+  }
+  recs_.resize(static_cast<size_t>(out - recs_.data()));
+  minCx_ = minCx, maxCx_ = maxCx, minCz_ = minCz, maxCz_ = maxCz;
+  return e;
 }
 
 void GroundGrid::Finish(const GridBox* boxes) {
@@ -54,7 +98,7 @@ void GroundGrid::Finish(const GridBox* boxes) {
     // Counted two cells on and placed through the next: once every item is placed, each entry
     // has moved on to where its cell starts.
     for (size_t i = 0; i < n; ++i) {
-      const uint64_t k = Key(cells_[2 * i], cells_[2 * i + 1]);
+      const uint64_t k = Key(CellX(recs_[i].key), CellZ(recs_[i].key));
       recs_[i].key = k;
       ++start[k + 2];
     }
@@ -78,7 +122,7 @@ void GroundGrid::Finish(const GridBox* boxes) {
     }
     return;
   }
-  for (size_t i = 0; i < n; ++i) recs_[i].key = Key(cells_[2 * i], cells_[2 * i + 1]);
+  for (size_t i = 0; i < n; ++i) recs_[i].key = Key(CellX(recs_[i].key), CellZ(recs_[i].key));
   // Stable, so items of one cell keep the order they were added in; two passes for a battlefield.
   RadixSort(recs_, spare_, maxKey);
   // The gather reads the boxes in cell order, all over their array: ask for them ahead.

@@ -52,21 +52,14 @@ struct SlotPair {
 class GroundGrid {
  public:
   void Begin(float cellSize, size_t expectedItems);
-  // Slots must come in increasing order: items of one cell keep it. Inline: called for every
-  // collider.
-  bool Add(uint32_t slot, const GridBox& box) {
-    if (box.maxx - box.minx > cell_ || box.maxz - box.minz > cell_) return false;
-    const int cx = CellOf(box.minx), cz = CellOf(box.minz);
-    minCx_ = std::min(minCx_, cx);
-    maxCx_ = std::max(maxCx_, cx);
-    minCz_ = std::min(minCz_, cz);
-    maxCz_ = std::max(maxCz_, cz);
-    recs_.push_back({0, slot});
-    cells_.push_back(cx);
-    cells_.push_back(cz);
-    return true;
-  }
-  // `boxes` by slot, as given to Add().
+  // The ground extent of what AddLive() was given, refused items included.
+  struct Extent {
+    float minx, minz, maxx, maxz;
+  };
+  // Adds every live box of `boxes` (by slot, `count` of them), in slot order: items of one cell
+  // keep it. The slots of those too wide for a cell go to `refused`, in the same order.
+  Extent AddLive(const GridBox* boxes, size_t count, std::vector<uint32_t>& refused);
+  // `boxes` by slot, as given to AddLive().
   void Finish(const GridBox* boxes);
 
   float cellSize() const { return cell_; }
@@ -117,8 +110,8 @@ class GroundGrid {
 
   float cell_ = 2, inv_ = 0.5f;
   int minCx_ = 0, minCz_ = 0, maxCx_ = -1, maxCz_ = -1;
-  uint64_t width_ = 3;          // cells in a row, with one spare on either side
-  std::vector<int32_t> cells_;  // cx, cz of each added item
+  uint64_t width_ = 3;  // cells in a row, with one spare on either side
+  // Each added item's slot and, until Finish() turns it into the cell key, its cell packed.
   std::vector<KeyIndex> recs_, spare_;
   // When the occupied extent is not much larger than the item count: the first sorted item of
   // every cell key (and past the last row).

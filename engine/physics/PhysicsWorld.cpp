@@ -511,18 +511,9 @@ void PhysicsWorld::BuildGrid() {
   }
   grid_.Begin(cell, liveProxies_);
   oversize_.clear();
-  minx_ = minz_ = INFINITY;
-  maxx_ = maxz_ = -INFINITY;
   // From the boxes the sync wrote, a third of what the colliders' entries take.
-  for (size_t i = 0; i < boxes_.size(); ++i) {
-    const physics_detail::GridBox& box = boxes_[i];
-    if (!box.live) continue;
-    minx_ = std::min(minx_, box.minx);
-    minz_ = std::min(minz_, box.minz);
-    maxx_ = std::max(maxx_, box.maxx);
-    maxz_ = std::max(maxz_, box.maxz);
-    if (!grid_.Add(static_cast<uint32_t>(i), box)) oversize_.push_back(static_cast<uint32_t>(i));
-  }
+  const physics_detail::GroundGrid::Extent e = grid_.AddLive(boxes_.data(), boxes_.size(), oversize_);
+  minx_ = e.minx, minz_ = e.minz, maxx_ = e.maxx, maxz_ = e.maxz;
   grid_.Finish(boxes_.data());
   fresh_.clear();
 }

@@ -7,6 +7,9 @@
 namespace engine::physics_detail {
 
 struct KeyIndex {
+  // Left unset: lists of these are sized first and filled after.
+  KeyIndex() {}
+  KeyIndex(uint64_t k, uint32_t i) : key(k), index(i) {}
   uint64_t key;
   uint32_t index;
 };
