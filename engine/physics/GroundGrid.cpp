@@ -102,7 +102,13 @@ void GroundGrid::Finish(const GridBox* boxes) {
       recs_[i].key = k;
       ++start[k + 2];
     }
-    for (size_t c = 1; c < cells; ++c) start[c] += start[c - 1];
+    // The running sum in a register: read back from the entry just written, each step would wait
+    // for the store.
+    uint32_t sum = 0;
+    for (size_t c = 0; c < cells; ++c) {
+      sum += start[c];
+      start[c] = sum;
+    }
     // The places are all over the arrays: ask for them ahead, where the cell's next item would
     // go now (items of a cell sit together, so that is near enough).
     constexpr size_t kAhead = 16;
