@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace engine::physics_detail {
+
+// The pair loop reads a box's ground edges as four floats in a row and its heights as two.
+static_assert(offsetof(GridBox, maxx) == offsetof(GridBox, minx) + 4 &&
+              offsetof(GridBox, minz) == offsetof(GridBox, minx) + 8 &&
+              offsetof(GridBox, maxz) == offsetof(GridBox, minx) + 12 &&
+              offsetof(GridBox, maxy) == offsetof(GridBox, miny) + 4);
 
 void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   cell_ = cellSize;
@@ -200,7 +207,7 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
 #ifdef __SSE2__
         const __m128 qg = _mm_xor_ps(_mm_loadu_ps(&q.minx), sign);
         const __m128 qy =
-            _mm_xor_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&q.miny))), sign);
+            _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q.miny))), sign);
         const bool apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(qg, pg), _mm_cmpgt_ps(qy, py))) != 0;
 #else
         const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
