@@ -69,6 +69,7 @@ void TargetIndex::ReadRegistry(const BotRegistry& bots) {
 void TargetIndex::Build(const BotRegistry& bots) {
   bots_ = &bots;
   refits_ = 0;
+  noneLeft_[0] = noneLeft_[1] = false;
   for (Side& s : sides_) {
     s.entries.clear();
     s.nodes.clear();
@@ -99,6 +100,7 @@ void TargetIndex::Build(const BotRegistry& bots) {
 }
 
 void TargetIndex::Refresh(const BotRegistry& bots) {
+  noneLeft_[0] = noneLeft_[1] = false;  // another step: someone may stand again
   if (bots_ != &bots || where_.size() != bots.size() || refits_ >= kRefits) return Build(bots);
   // Only placements are needed for the units in the tree; a behaviour is looked up only for those
   // outside it, to see whether one has come alive. That halves the handle lookups of a step.
@@ -272,7 +274,7 @@ void TargetIndex::FarWithin(const Side& s, const Vec3& q, const PlayerMovement* 
 }
 
 BotInfo* TargetIndex::Nearest(const Vec3& position, const PlayerMovement* localPm) const {
-  if (!bots_) return nullptr;
+  if (!bots_ || (localPm && noneLeft_[localPm->isPlayer])) return nullptr;
   Best best{kInf, std::numeric_limits<uint32_t>::max()};
   for (int side = 0; side < 2; ++side)
     if (SidesFor(localPm, side)) Nearest(sides_[side], position, localPm, best);
@@ -280,16 +282,20 @@ BotInfo* TargetIndex::Nearest(const Vec3& position, const PlayerMovement* localP
   // No ground enemy left: the last airborne one in registry order, as the scan finds it. Rare (the end
   // of a battle), so a plain pass is fine and sees every take-off since the build.
   BotInfo* airborne = nullptr;
+  bool anyAlive = false;
   for (BotInfo* e : *bots_) {
     const PlayerMovement* pm = Candidate(e, localPm);
+    anyAlive |= pm != nullptr;
     if (pm && Flying(pm) && Distance(e->transform->position(), position) < kInf) airborne = e;
   }
+  // The survivors of a battle won ask every frame, and would each go through everyone again.
+  if (localPm && !anyAlive) noneLeft_[localPm->isPlayer] = true;
   return airborne;
 }
 
 BotInfo* TargetIndex::NearestBeyond(const Vec3& position, const PlayerMovement* localPm,
                                     float distLimit) const {
-  if (!bots_) return nullptr;
+  if (!bots_ || (localPm && noneLeft_[localPm->isPlayer])) return nullptr;
   Best beyond{kInf, std::numeric_limits<uint32_t>::max()};
   for (int side = 0; side < 2; ++side)
     if (SidesFor(localPm, side)) Beyond(sides_[side], position, localPm, distLimit, beyond);

@@ -83,6 +83,10 @@ class TargetIndex {
   uint32_t refits_ = 0;  // refreshes since the last full build
   Side sides_[2];        // [0] enemy side units, [1] player side units
   mutable std::vector<int32_t> stack_;
+  // Set when a search for a side's enemies went through the whole registry and met none alive. Until
+  // the next build or refresh the answer stays null: within a step units only fall, take off or land,
+  // and none comes back. Indexed by the asker's side.
+  mutable bool noneLeft_[2] = {false, false};
 };
 
 }  // namespace game

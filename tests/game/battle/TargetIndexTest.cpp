@@ -72,6 +72,70 @@ TEST(TargetIndex, MatchesThePlainPassesOnRandomRegistries) {
   EXPECT_GT(nonNull, compared / 2) << "the cases must mostly find someone";
 }
 
+// A side wiped out: its enemies ask again and again in the same step, each asking side on its own,
+// and later a unit of it may stand again (in the tree, dead at the build, in the air, or a newcomer).
+// Every answer must be the plain passes' answer.
+TEST(TargetIndex, ASideWipedOutIsAnsweredAsThePlainPassesUntilOneStandsAgain) {
+  enum class Back { Nobody, InTree, DeadAtBuild, Airborne, Joins };
+  struct Case {
+    const char* name;
+    bool wipedPlayers;
+    Back back;
+  };
+  const Case cases[] = {
+      {"enemies gone for good", false, Back::Nobody},
+      {"players gone for good", true, Back::Nobody},
+      {"an enemy stands again", false, Back::InTree},
+      {"a player stands again", true, Back::InTree},
+      {"one dead at the build", false, Back::DeadAtBuild},
+      {"one back in the air", true, Back::Airborne},
+      {"a newcomer joins", false, Back::Joins},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleFixture f;
+    std::vector<PlayerMovement*> wiped, others;
+    for (int i = 0; i < 6; ++i)
+      for (const bool isPlayer : {true, false}) {
+        PlayerMovement& pm = f.Unit(std::string(isPlayer ? "p" : "e").append(std::to_string(i)), isPlayer,
+                                    {float(i) * 2.0f, 0, isPlayer ? 0.0f : 12.0f}, 0,
+                                    [](PlayerMovement& u) { u.stay = true; });
+        (isPlayer == c.wipedPlayers ? wiped : others).push_back(&pm);
+      }
+    PlayerMovement* comeback = wiped[2];
+    if (c.back == Back::DeadAtBuild) comeback->isDead = true;
+    auto compare = [&](const char* when) {
+      std::vector<const PlayerMovement*> askers{nullptr, wiped[0], others[0], others[3]};
+      for (int round = 0; round < 2; ++round)  // the second round asks what the first already asked
+        for (const PlayerMovement* asker : askers)
+          for (const engine::Vec3 at : {engine::Vec3{0, 0, 0}, engine::Vec3{9, 0, 20}})
+            for (const float limit : {0.0f, 5.0f, 100.0f}) {
+              ASSERT_EQ(f.gc->GetNearestTarget(at, asker), f.gc->GetNearestTargetLinear(at, asker)) << when;
+              ASSERT_EQ(f.gc->GetNearestTarget(at, asker, limit),
+                        f.gc->GetNearestTargetLinear(at, asker, limit))
+                  << when << " limit " << limit;
+            }
+    };
+    compare("all standing");
+    for (PlayerMovement* pm : wiped) pm->isDead = true;
+    compare("wiped out within the step");
+    EXPECT_EQ(f.gc->GetNearestTarget({0, 0, 0}, others[1]), nullptr);
+    ASSERT_NE(f.gc->GetNearestTarget({0, 0, 0}, wiped[1]), nullptr) << "the other side still has enemies";
+    if (c.back == Back::Joins) {
+      // Joining changes the registry: the next answer comes from a new build, in the same step.
+      f.Unit("newcomer", c.wipedPlayers, {3, 0, 12}, 0, [](PlayerMovement& u) { u.stay = true; });
+      compare("a newcomer in the same step");
+      EXPECT_NE(f.gc->GetNearestTarget({0, 0, 0}, others[1]), nullptr);
+    } else if (c.back != Back::Nobody) {
+      comeback->isDead = false;
+    }
+    if (c.back == Back::Airborne) comeback->currentMovementState = MovementState::START_FLYING;
+    f.Frames(1);
+    compare("a step later");
+    EXPECT_EQ(f.gc->GetNearestTarget({0, 0, 0}, others[1]) != nullptr, c.back != Back::Nobody);
+  }
+}
+
 TEST(TargetIndex, AFarArmyIsFound) {
   BattleFixture f;
   for (int i = 0; i < 50; ++i)
