@@ -127,6 +127,7 @@ class Animator final : public Component {
   bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
   void WritePose(PoseSampleCache& samples);
   const Value* Find(int id, ParameterType type) const;
+  void SetInt(int id, ParameterType type, int value);
   // The bones as plain pointers, resolved again from the handles only when something has left the
   // rig's subtree since (every bone lies in it): resolving twelve handles a frame per rig costs as
   // many cache misses in the handle table as writing the bones does.
@@ -145,6 +146,10 @@ class Animator final : public Component {
   const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
   uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
   int state_ = -1;
+  // While heldFor_ is state_, the parameters have not changed since all of that state's transitions
+  // were tested, and held_ marks those whose conditions held (any-state ones first, in order).
+  int heldFor_ = -1;
+  uint64_t held_ = 0;
   uint32_t epoch_ = 0;  // bumped when the state is replaced from outside, so an event walk stops
   float speed_ = 1;
   bool pointersValid_ = false;
