@@ -200,12 +200,15 @@ const char* kSwing = R"({"clips": [
     {"bone": "Arm", "property": "position", "keys": [{"time": 0, "value": [0, 1, 0]}, {"time": 0.7, "value": [3, 1, 0]}]},
     {"bone": "Spine", "property": "rotation", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 0.7, "value": [0, 0, 90]}]}]}],
  "controllers": [{"name": "C", "default": "Swing",
-   "states": [{"name": "Swing", "clip": "Swing"}, {"name": "Wave", "clip": "Wave"}]}]})";
+   "states": [{"name": "Swing", "clip": "Swing"}, {"name": "Wave", "clip": "Wave"}]},
+  {"name": "D", "default": "Other",
+   "states": [{"name": "Other", "clip": "Swing"}, {"name": "Slow", "clip": "Swing", "speed": 0.5}]}]})";
 
 struct Rigging {
   float speed;
   int restartAt;  // frame at which the animator jumps back to the start of its state; -1: never
   const char* state = "Swing";
+  const char* controller = "C";
 };
 
 struct Bits {
@@ -227,7 +230,7 @@ std::vector<std::vector<Bits>> RunTogether(const std::vector<Rigging>& rigs, int
     auto& spine = world.CreateObject("Spine", &hips.transform());
     world.CreateObject("Arm", &spine.transform());
     auto& a = root.AddComponent<Animator>();
-    a.SetController(library.controller("C"));
+    a.SetController(library.controller(r.controller));
     a.SetSpeed(r.speed);
     a.Play(r.state);
     animators.push_back(&a);
@@ -256,6 +259,9 @@ TEST(SharedSamples, EveryAnimatorGetsThePoseOfItsOwnClipTime) {
       {{1, -1}, {2, -1}, {1, 5}},   // another speed
       {{0.5f, 2}, {0.5f, 2}, {1, 2}},
       {{1, -1}, {1, -1, "Wave"}, {1, -1}},  // another state at the same time, between two in step
+      // One clip played by two controllers, and by two states of one controller at their own speeds.
+      {{1, -1}, {1, -1, "Other", "D"}, {1, 4, "Other", "D"}},
+      {{1, -1, "Slow", "D"}, {1, -1, "Other", "D"}, {0.5f, 3}, {2, -1, "Slow", "D"}},
   };
   constexpr int kFrames = 12;
   for (size_t c = 0; c < cases.size(); ++c) {
