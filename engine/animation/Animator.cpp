@@ -437,7 +437,13 @@ bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epo
 
 Transform* const* Animator::Bones() {
   if (!pointersValid_ || rig_->departuresBelow() != rigDepartures_) {
-    bonePointers_.resize(bones_.size());
+    boneCount_ = bones_.size();
+    if (boneCount_ > kInlineBones) {
+      spillBones_.resize(boneCount_);
+      bonePointers_ = spillBones_.data();
+    } else {
+      bonePointers_ = inlineBones_;
+    }
     // A bone moved out of the rig stays bound, but its going away would not be seen from here: while
     // one is outside, every frame resolves the handles afresh.
     bool inside = true;
@@ -449,7 +455,7 @@ Transform* const* Animator::Bones() {
     rigDepartures_ = rig_->departuresBelow();
     pointersValid_ = inside;
   }
-  return bonePointers_.data();
+  return bonePointers_;
 }
 
 void Animator::PrefetchSelf() const {
@@ -463,15 +469,14 @@ void Animator::PrefetchSelf() const {
 void Animator::PrefetchBones() {
   if (!bound_) return;
   Transform* const* bones = Bones();
-  for (size_t i = 0; i < bonePointers_.size(); ++i)
+  for (size_t i = 0; i < boneCount_; ++i)
     if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
 
 void Animator::PrefetchArrays() const {
   constexpr size_t kLine = 64;
-  const char* b = reinterpret_cast<const char*>(bonePointers_.data());
-  for (size_t off = 0; off < bonePointers_.size() * sizeof(bonePointers_[0]); off += kLine)
-    __builtin_prefetch(b + off);
+  const char* b = reinterpret_cast<const char*>(bonePointers_);
+  for (size_t off = 0; off < boneCount_ * sizeof(bonePointers_[0]); off += kLine) __builtin_prefetch(b + off);
   if (values_ != inlineValues_) __builtin_prefetch(values_);
   // Bones() reads the rig's departure count each frame, from the tail of the transform that no other
   // step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the

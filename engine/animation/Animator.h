@@ -142,7 +142,12 @@ class Animator final : public Component {
   static constexpr size_t kInlineValues = 8;
   Value* values_ = inlineValues_;
   Value inlineValues_[kInlineValues];
-  std::vector<Transform*> bonePointers_;
+  // The bone pointers likewise: in the object for a rig of the usual dozen bones, so writing a pose
+  // needs no line from elsewhere to find them.
+  static constexpr size_t kInlineBones = 12;
+  Transform** bonePointers_ = inlineBones_;
+  size_t boneCount_ = 0;  // of bonePointers_
+  Transform* inlineBones_[kInlineBones];
   const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
   uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
   int state_ = -1;
@@ -164,6 +169,7 @@ class Animator final : public Component {
   std::vector<Pose> defaults_;
   std::vector<uint8_t> hasDefault_;
   std::vector<Value> spill_;
+  std::vector<Transform*> spillBones_;
 };
 
 }  // namespace engine

@@ -386,3 +386,43 @@ TEST_F(AnimationTest, BonesThatLeaveTheRigOrGoAwayAreNeverWrittenStale) {
     world.Frame(0.1f);
   }
 }
+
+// A rig of the usual dozen bones keeps its bone pointers in the animator, a bigger one elsewhere:
+// either way every bone is driven, and a bone destroyed mid-play is never written again.
+TEST_F(AnimationTest, RigsOfFewOrManyBonesDriveEveryBone) {
+  for (int count : {1, 11, 12, 13, 30}) {
+    SCOPED_TRACE(std::to_string(count) + " bones");
+    std::string curves, sep;
+    for (int i = 0; i < count; ++i) {
+      curves += sep + R"({"bone": "B)" + std::to_string(i) + R"(", "property": "position", "keys": [
+        {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [)" +
+                std::to_string(i + 1) + R"(, 0, 0]}]})";
+      sep = ", ";
+    }
+    AnimationLibrary own;
+    ASSERT_TRUE(own.LoadText(R"({"clips": [{"name": "Spread", "length": 1, "curves": [)" + curves + R"(]}],
+      "controllers": [{"name": "C", "default": "Spread", "states": [{"name": "Spread", "clip": "Spread"}]}]})",
+                             "spread.json")
+                    .ok);
+    auto& root = world.CreateObject("Model");
+    std::vector<Transform*> bones;
+    // A chain, so a bone found deep in the rig is as good as a direct child.
+    for (int i = 0; i < count; ++i)
+      bones.push_back(
+          &world.CreateObject("B" + std::to_string(i), i ? bones.back() : &root.transform()).transform());
+    auto& a = root.AddComponent<Animator>();
+    a.SetController(own.controller("C"));
+    world.Frame(0.25f);
+    world.Frame(0.25f);
+    for (int i = 0; i < count; ++i)
+      ExpectNear(bones[i]->localPosition(), {0.5f * static_cast<float>(i + 1), 0, 0});
+    // The last bone goes; the others still move on.
+    world.Destroy(bones.back()->gameObject());
+    world.Frame(0.25f);
+    world.Frame(0.25f);
+    for (int i = 0; i + 1 < count; ++i)
+      ExpectNear(bones[i]->localPosition(), {static_cast<float>(i + 1), 0, 0});
+    world.Destroy(root);
+    world.Frame(0.25f);
+  }
+}
