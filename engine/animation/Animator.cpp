@@ -435,26 +435,31 @@ bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epo
   return true;
 }
 
-Transform* const* Animator::Bones() {
-  if (!pointersValid_ || rig_->departuresBelow() != rigDepartures_) {
-    boneCount_ = bones_.size();
-    if (boneCount_ > kInlineBones) {
-      spillBones_.resize(boneCount_);
-      bonePointers_ = spillBones_.data();
-    } else {
-      bonePointers_ = inlineBones_;
-    }
-    // A bone moved out of the rig stays bound, but its going away would not be seen from here: while
-    // one is outside, every frame resolves the handles afresh.
-    bool inside = true;
-    for (size_t i = 0; i < bones_.size(); ++i) {
-      Transform* t = bones_[i].get();
-      bonePointers_[i] = t;
-      if (t && !t->IsChildOf(*rig_)) inside = false;
-    }
-    rigDepartures_ = rig_->departuresBelow();
-    pointersValid_ = inside;
+// Twice a frame per animator: the check stays inline, the rare walk does not.
+inline Transform* const* Animator::Bones() {
+  if (pointersValid_ && rig_->departuresBelow() == rigDepartures_) [[likely]]
+    return bonePointers_;
+  return ResolveBones();
+}
+
+Transform* const* Animator::ResolveBones() {
+  boneCount_ = bones_.size();
+  if (boneCount_ > kInlineBones) {
+    spillBones_.resize(boneCount_);
+    bonePointers_ = spillBones_.data();
+  } else {
+    bonePointers_ = inlineBones_;
   }
+  // A bone moved out of the rig stays bound, but its going away would not be seen from here: while
+  // one is outside, every frame resolves the handles afresh.
+  bool inside = true;
+  for (size_t i = 0; i < bones_.size(); ++i) {
+    Transform* t = bones_[i].get();
+    bonePointers_[i] = t;
+    if (t && !t->IsChildOf(*rig_)) inside = false;
+  }
+  rigDepartures_ = rig_->departuresBelow();
+  pointersValid_ = inside;
   return bonePointers_;
 }
 

@@ -132,6 +132,7 @@ class Animator final : public Component {
   // rig's subtree since (every bone lies in it): resolving twelve handles a frame per rig costs as
   // many cache misses in the handle table as writing the bones does.
   Transform* const* Bones();
+  Transform* const* ResolveBones();
 
   // What every frame reads comes first and together, so fetching it ahead takes two or three lines
   // rather than the whole object.
