@@ -7,6 +7,7 @@
 
 #include "engine/animation/AnimationEventReceiver.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/LoopCount.h"
 #include "engine/animation/PoseSampleCache.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -499,7 +500,7 @@ void Animator::WritePose(PoseSampleCache& cache) {
   const AnimationClip& clip = *s.clip;
   float t;
   if (clip.loop) {
-    t = static_cast<float>(time_ - std::floor(time_ / clip.length) * clip.length);
+    t = static_cast<float>(time_ - LoopCount(time_, clip.length, loops_) * clip.length);
   } else {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }

@@ -137,7 +137,8 @@ class Animator final : public Component {
   // What every frame reads comes first and together, so fetching it ahead takes two or three lines
   // rather than the whole object.
   std::shared_ptr<const AnimatorController> controller_;
-  double time_ = 0;  // seconds of clip time in the current state
+  double time_ = 0;   // seconds of clip time in the current state
+  double loops_ = 0;  // whole passes of a looping clip in time_, last frame (only ever a guess)
   // The parameters' values: in the object itself for the usual handful, so the transition checks
   // find them in lines already fetched; a controller with more keeps them in spill_.
   static constexpr size_t kInlineValues = 8;

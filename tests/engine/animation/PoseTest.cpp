@@ -4,6 +4,7 @@
 
 #include "AnimationFixture.h"
 #include "engine/animation/FastEuler.h"
+#include "engine/animation/LoopCount.h"
 #include "engine/animation/PoseSampleCache.h"
 
 using namespace engine;
@@ -70,6 +71,45 @@ TEST(FastEuler, TurnsAnglesOfEveryQuadrantAndManyTurnsLikeTheLibraryConversion) 
         EXPECT_NEAR(glm::dot(fast, ref), 1.0f, 2e-6f) << e.x << " " << e.y << " " << e.z;
         EXPECT_NEAR(glm::length(fast), 1.0f, 1e-6f);
       }
+}
+
+// The pass count of a looping clip must be exactly what dividing gives, whatever the last answer
+// was: frame after frame, at and beside every loop end, after jumps, and from a wrong guess.
+TEST(LoopCount, AgreesWithTheDivisionBitForBit) {
+  auto expectSame = [](double x, double length, double& last, const char* what) {
+    const double want = std::floor(x / length);
+    const double got = LoopCount(x, length, last);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+        << what << ": x=" << x << " length=" << length << " got " << got << " want " << want;
+  };
+  struct Walk {
+    float length;
+    double step;  // clip seconds a frame
+    int frames;
+  };
+  const Walk walks[] = {{0.6f, 1.0 / 60, 4000}, {1.0f, 0.02, 4000},     {1.2f, 0.8 / 60, 4000},
+                        {2.0f, 1.0 / 30, 4000}, {0.1f, 0.02, 4000},     {1.0f / 3, 1.0 / 60, 4000},
+                        {0.6f, 0.75, 200},      {0.007f, 0.02, 200},    {0.02f, 0.02, 2000},
+                        {0.25f, 0.125, 2000},   {3e-8f, 1.0 / 60, 100}, {1e30f, 1.0, 100}};
+  for (const Walk& w : walks) {
+    double x = 0, last = 0;
+    for (int f = 0; f < w.frames; ++f, x += w.step) expectSame(x, w.length, last, "frame by frame");
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Right at, and one representable value either side of, the ends of many passes; the last answer
+  // once right and once a pass behind.
+  for (float length : {0.6f, 1.0f, 1.2f, 1.0f / 3, 0.1f}) {
+    for (int k = 1; k < 3000; k += 7) {
+      const double end = k * static_cast<double>(length);
+      for (double x : {std::nextafter(end, 0.0), end, std::nextafter(end, 1e300)}) {
+        double right = std::floor(x / length), behind = right - 1, stale = right + 5;
+        expectSame(x, length, right, "guess right");
+        expectSame(x, length, behind, "guess a pass behind");
+        expectSame(x, length, stale, "guess far off");
+      }
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 TEST_F(AnimationTest, TheAnimatorDrivesItsBonesTransforms) {
