@@ -481,9 +481,11 @@ void Animator::PrefetchBones() {
 
 void Animator::PrefetchArrays() const {
   constexpr size_t kLine = 64;
-  const char* b = reinterpret_cast<const char*>(bonePointers_);
-  for (size_t off = 0; off < boneCount_ * sizeof(bonePointers_[0]); off += kLine) __builtin_prefetch(b + off);
-  if (values_ != inlineValues_) __builtin_prefetch(values_);
+  if (bonePointers_ != inlineBones_) {  // those in the object came with PrefetchSelf
+    const char* b = reinterpret_cast<const char*>(bonePointers_);
+    for (size_t off = 0; off < boneCount_ * sizeof(bonePointers_[0]); off += kLine)
+      __builtin_prefetch(b + off);
+  }
   // Bones() reads the rig's departure count each frame, from the tail of the transform that no other
   // step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
   // count move elsewhere, a miss costs time, never a wrong pointer.

@@ -109,8 +109,8 @@ class Animator final : public Component {
   // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
   // animator's cache misses with another's arithmetic (20,000 rigs do not fit in any cache).
   void PrefetchBones();
-  // The step before: the animator's own arrays (bone handles, parameter values), which PrefetchBones
-  // and the transition checks read.
+  // The step before: the bone pointers when a big rig keeps them elsewhere, and the rig's departure
+  // count, which PrefetchBones reads.
   void PrefetchArrays() const;
   void ResetParameters();
   void BindBones();
@@ -139,13 +139,8 @@ class Animator final : public Component {
   std::shared_ptr<const AnimatorController> controller_;
   double time_ = 0;   // seconds of clip time in the current state
   double loops_ = 0;  // whole passes of a looping clip in time_, last frame (only ever a guess)
-  // The parameters' values: in the object itself for the usual handful, so the transition checks
-  // find them in lines already fetched; a controller with more keeps them in spill_.
-  static constexpr size_t kInlineValues = 8;
-  Value* values_ = inlineValues_;
-  Value inlineValues_[kInlineValues];
-  // The bone pointers likewise: in the object for a rig of the usual dozen bones, so writing a pose
-  // needs no line from elsewhere to find them.
+  // The bone pointers: in the object for a rig of the usual dozen bones, so writing a pose needs no
+  // line from elsewhere to find them.
   static constexpr size_t kInlineBones = 12;
   Transform** bonePointers_ = inlineBones_;
   size_t boneCount_ = 0;  // of bonePointers_
@@ -161,6 +156,12 @@ class Animator final : public Component {
   float speed_ = 1;
   bool pointersValid_ = false;
   bool bound_ = false;
+  // The parameters' values: in the object itself for the usual handful; a controller with more keeps
+  // them in spill_. Past the fields fetched ahead: transitions read them only on a frame after one
+  // changed, and 20,000 rigs' worth of fetches already keep every miss buffer busy.
+  static constexpr size_t kInlineValues = 8;
+  Value* values_ = inlineValues_;
+  Value inlineValues_[kInlineValues];
   // Set-up and rarely read.
   bool visible_ = true;
   bool awake_ = false;
