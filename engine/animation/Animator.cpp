@@ -1,10 +1,13 @@
 #include "engine/animation/Animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/animation/AnimationEventReceiver.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/LoopCount.h"
 #include "engine/animation/PoseSampleCache.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -61,6 +64,7 @@ void Animator::SetAvatar(std::shared_ptr<const Avatar> avatar) {
 }
 
 void Animator::ResetParameters() {
+  heldFor_ = -1;
   spill_.clear();
   values_ = inlineValues_;
   if (!controller_) return;
@@ -153,20 +157,33 @@ const Animator::Value* Animator::Find(int id, ParameterType type) const {
   return &values_[i];
 }
 
+// Game code sets the same values frame after frame; only a change makes the transitions be
+// looked at afresh.
+void Animator::SetInt(int id, ParameterType type, int value) {
+  if (auto* v = const_cast<Value*>(Find(id, type)); v && v->i != value) {
+    v->i = value;
+    heldFor_ = -1;
+  }
+}
 void Animator::SetBool(int id, bool value) {
-  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Bool))) v->i = value ? 1 : 0;
+  SetInt(id, ParameterType::Bool, value ? 1 : 0);
 }
 void Animator::SetInteger(int id, int value) {
-  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Int))) v->i = value;
+  SetInt(id, ParameterType::Int, value);
 }
 void Animator::SetFloat(int id, float value) {
-  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Float))) v->f = value;
+  // Compared bit for bit: a NaN set again, or -0 after +0, is still a change to look at.
+  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Float));
+      v && std::memcmp(&v->f, &value, sizeof value) != 0) {
+    v->f = value;
+    heldFor_ = -1;
+  }
 }
 void Animator::SetTrigger(int id) {
-  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Trigger))) v->i = 1;
+  SetInt(id, ParameterType::Trigger, 1);
 }
 void Animator::ResetTrigger(int id) {
-  if (auto* v = const_cast<Value*>(Find(id, ParameterType::Trigger))) v->i = 0;
+  SetInt(id, ParameterType::Trigger, 0);
 }
 bool Animator::GetBool(int id) const {
   if (const Value* v = Find(id, ParameterType::Bool)) return v->i != 0;
@@ -244,6 +261,7 @@ void Animator::Enter(const TransitionTarget& target, int depth) {
 }
 
 void Animator::EnterState(int s) {
+  heldFor_ = -1;
   const bool changed = s != state_;
   state_ = s;
   time_ = 0;
@@ -307,6 +325,7 @@ void Animator::Take(const AnimatorTransition& t, int depth) {
   // The trigger is spent by the transition it fired, so one SetTrigger drives one transition.
   for (const TransitionCondition& k : t.conditions)
     if (k.type == ParameterType::Trigger) values_[k.parameter].i = 0;
+  heldFor_ = -1;
   Enter(t.to, depth);
 }
 
@@ -323,21 +342,53 @@ void Animator::Advance(float dt, PoseSampleCache& samples) {
     // A receiver switched us off, rebound us or changed the state: that wins over this frame.
     if (epoch != epoch_ || !isActiveAndEnabled()) return;
   }
+  if (heldFor_ == state_) {
+    // Neither the parameters nor the state changed since every condition was last tested: only the
+    // transitions whose conditions held then can fire, and only their exit times need a look.
+    const size_t any = c.anyStateTransitions.size();
+    for (uint64_t m = held_; m; m &= m - 1) {
+      const size_t k = static_cast<size_t>(std::countr_zero(m));
+      const AnimatorTransition& t =
+          c.transitions[k < any ? c.anyStateTransitions[k] : s.transitions[k - any]];
+      if (ExitTimeHolds(t, t0, t1)) {
+        Take(t, 0);
+        break;
+      }
+    }
+    WritePose(samples);
+    return;
+  }
+  // The first transition, any-state ones first, whose conditions and exit time hold is taken. Which
+  // conditions held is kept, for the frames that follow while nothing changes.
+  uint64_t held = 0;
+  size_t k = 0;
   for (int i : c.anyStateTransitions) {
     const AnimatorTransition& t = c.transitions[i];
-    if (!t.canTransitionToSelf && TargetsCurrent(t.to)) continue;
-    if (ConditionsHold(t.conditions) && ExitTimeHolds(t, t0, t1)) {
-      Take(t, 0);
-      WritePose(samples);
-      return;
+    if ((t.canTransitionToSelf || !TargetsCurrent(t.to)) && ConditionsHold(t.conditions)) {
+      if (ExitTimeHolds(t, t0, t1)) {
+        Take(t, 0);
+        WritePose(samples);
+        return;
+      }
+      if (k < 64) held |= uint64_t{1} << k;
     }
+    ++k;
   }
   for (int i : s.transitions) {
     const AnimatorTransition& t = c.transitions[i];
-    if (ConditionsHold(t.conditions) && ExitTimeHolds(t, t0, t1)) {
-      Take(t, 0);
-      break;
+    if (ConditionsHold(t.conditions)) {
+      if (ExitTimeHolds(t, t0, t1)) {
+        Take(t, 0);
+        WritePose(samples);
+        return;
+      }
+      if (k < 64) held |= uint64_t{1} << k;
     }
+    ++k;
+  }
+  if (k <= 64) {
+    held_ = held;
+    heldFor_ = state_;
   }
   WritePose(samples);
 }
@@ -385,21 +436,32 @@ bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epo
   return true;
 }
 
-Transform* const* Animator::Bones() {
-  if (!pointersValid_ || rig_->departuresBelow() != rigDepartures_) {
-    bonePointers_.resize(bones_.size());
-    // A bone moved out of the rig stays bound, but its going away would not be seen from here: while
-    // one is outside, every frame resolves the handles afresh.
-    bool inside = true;
-    for (size_t i = 0; i < bones_.size(); ++i) {
-      Transform* t = bones_[i].get();
-      bonePointers_[i] = t;
-      if (t && !t->IsChildOf(*rig_)) inside = false;
-    }
-    rigDepartures_ = rig_->departuresBelow();
-    pointersValid_ = inside;
+// Twice a frame per animator: the check stays inline, the rare walk does not.
+inline Transform* const* Animator::Bones() {
+  if (pointersValid_ && rig_->departuresBelow() == rigDepartures_) [[likely]]
+    return bonePointers_;
+  return ResolveBones();
+}
+
+Transform* const* Animator::ResolveBones() {
+  boneCount_ = bones_.size();
+  if (boneCount_ > kInlineBones) {
+    spillBones_.resize(boneCount_);
+    bonePointers_ = spillBones_.data();
+  } else {
+    bonePointers_ = inlineBones_;
   }
-  return bonePointers_.data();
+  // A bone moved out of the rig stays bound, but its going away would not be seen from here: while
+  // one is outside, every frame resolves the handles afresh.
+  bool inside = true;
+  for (size_t i = 0; i < bones_.size(); ++i) {
+    Transform* t = bones_[i].get();
+    bonePointers_[i] = t;
+    if (t && !t->IsChildOf(*rig_)) inside = false;
+  }
+  rigDepartures_ = rig_->departuresBelow();
+  pointersValid_ = inside;
+  return bonePointers_;
 }
 
 void Animator::PrefetchSelf() const {
@@ -413,16 +475,17 @@ void Animator::PrefetchSelf() const {
 void Animator::PrefetchBones() {
   if (!bound_) return;
   Transform* const* bones = Bones();
-  for (size_t i = 0; i < bonePointers_.size(); ++i)
+  for (size_t i = 0; i < boneCount_; ++i)
     if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
 
 void Animator::PrefetchArrays() const {
   constexpr size_t kLine = 64;
-  const char* b = reinterpret_cast<const char*>(bonePointers_.data());
-  for (size_t off = 0; off < bonePointers_.size() * sizeof(bonePointers_[0]); off += kLine)
-    __builtin_prefetch(b + off);
-  if (values_ != inlineValues_) __builtin_prefetch(values_);
+  if (bonePointers_ != inlineBones_) {  // those in the object came with PrefetchSelf
+    const char* b = reinterpret_cast<const char*>(bonePointers_);
+    for (size_t off = 0; off < boneCount_ * sizeof(bonePointers_[0]); off += kLine)
+      __builtin_prefetch(b + off);
+  }
   // Bones() reads the rig's departure count each frame, from the tail of the transform that no other
   // step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
   // count move elsewhere, a miss costs time, never a wrong pointer.
@@ -439,7 +502,7 @@ void Animator::WritePose(PoseSampleCache& cache) {
   const AnimationClip& clip = *s.clip;
   float t;
   if (clip.loop) {
-    t = static_cast<float>(time_ - std::floor(time_ / clip.length) * clip.length);
+    t = static_cast<float>(time_ - LoopCount(time_, clip.length, loops_) * clip.length);
   } else {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }

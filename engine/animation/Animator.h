@@ -109,8 +109,8 @@ class Animator final : public Component {
   // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
   // animator's cache misses with another's arithmetic (20,000 rigs do not fit in any cache).
   void PrefetchBones();
-  // The step before: the animator's own arrays (bone handles, parameter values), which PrefetchBones
-  // and the transition checks read.
+  // The step before: the bone pointers when a big rig keeps them elsewhere, and the rig's departure
+  // count, which PrefetchBones reads.
   void PrefetchArrays() const;
   void ResetParameters();
   void BindBones();
@@ -127,28 +127,41 @@ class Animator final : public Component {
   bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
   void WritePose(PoseSampleCache& samples);
   const Value* Find(int id, ParameterType type) const;
+  void SetInt(int id, ParameterType type, int value);
   // The bones as plain pointers, resolved again from the handles only when something has left the
   // rig's subtree since (every bone lies in it): resolving twelve handles a frame per rig costs as
   // many cache misses in the handle table as writing the bones does.
   Transform* const* Bones();
+  Transform* const* ResolveBones();
 
   // What every frame reads comes first and together, so fetching it ahead takes two or three lines
   // rather than the whole object.
   std::shared_ptr<const AnimatorController> controller_;
-  double time_ = 0;  // seconds of clip time in the current state
-  // The parameters' values: in the object itself for the usual handful, so the transition checks
-  // find them in lines already fetched; a controller with more keeps them in spill_.
-  static constexpr size_t kInlineValues = 8;
-  Value* values_ = inlineValues_;
-  Value inlineValues_[kInlineValues];
-  std::vector<Transform*> bonePointers_;
+  double time_ = 0;   // seconds of clip time in the current state
+  double loops_ = 0;  // whole passes of a looping clip in time_, last frame (only ever a guess)
+  // The bone pointers: in the object for a rig of the usual dozen bones, so writing a pose needs no
+  // line from elsewhere to find them.
+  static constexpr size_t kInlineBones = 12;
+  Transform** bonePointers_ = inlineBones_;
+  size_t boneCount_ = 0;  // of bonePointers_
+  Transform* inlineBones_[kInlineBones];
   const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
   uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
   int state_ = -1;
+  // While heldFor_ is state_, the parameters have not changed since all of that state's transitions
+  // were tested, and held_ marks those whose conditions held (any-state ones first, in order).
+  int heldFor_ = -1;
+  uint64_t held_ = 0;
   uint32_t epoch_ = 0;  // bumped when the state is replaced from outside, so an event walk stops
   float speed_ = 1;
   bool pointersValid_ = false;
   bool bound_ = false;
+  // The parameters' values: in the object itself for the usual handful; a controller with more keeps
+  // them in spill_. Past the fields fetched ahead: transitions read them only on a frame after one
+  // changed, and 20,000 rigs' worth of fetches already keep every miss buffer busy.
+  static constexpr size_t kInlineValues = 8;
+  Value* values_ = inlineValues_;
+  Value inlineValues_[kInlineValues];
   // Set-up and rarely read.
   bool visible_ = true;
   bool awake_ = false;
@@ -159,6 +172,7 @@ class Animator final : public Component {
   std::vector<Pose> defaults_;
   std::vector<uint8_t> hasDefault_;
   std::vector<Value> spill_;
+  std::vector<Transform*> spillBones_;
 };
 
 }  // namespace engine

@@ -9,10 +9,10 @@ namespace {
 constexpr uint64_t kFilled = uint64_t{1} << 32;
 }  // namespace
 
-void PoseSampleCache::Fill(const AnimatorState& state, float t, Sample* out) {
-  const size_t n = state.curves.size();
+void PoseSampleCache::Fill(const AnimationClip& clip, float t, Sample* out) {
+  const size_t n = clip.curves.size();
   for (size_t i = 0; i < n; ++i) {
-    const BoneCurve& c = *state.curves[i].curve;
+    const BoneCurve& c = clip.curves[i];
     const Vec3 v = c.Evaluate(t);
     if (c.property == CurveProperty::Rotation) {
       // Normalised here once instead of at every bone write.
@@ -30,23 +30,24 @@ const PoseSampleCache::Sample* PoseSampleCache::Get(const std::shared_ptr<const 
   uint32_t bits;
   std::memcpy(&bits, &t, sizeof bits);
   const uint64_t key = kFilled | bits;
+  const AnimationClip* clip = state.clip.get();
   Table* table = last_;
-  if (lastState_ != &state || !SameOwner(table->keeper, owner)) {
-    const uint64_t address = reinterpret_cast<uintptr_t>(&state);
+  if (lastClip_ != clip || !SameOwner(table->keeper, state.clip)) {
+    const uint64_t address = reinterpret_cast<uintptr_t>(clip);
     Front& f = front_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kFrontBits)];
-    if (f.state != &state) {
-      auto it = tables_.find(&state);
+    if (f.clip != clip) {
+      auto it = tables_.find(clip);
       if (it == tables_.end()) {
         Prepare(owner);
-        it = tables_.find(&state);
-        if (it == tables_.end()) it = tables_.try_emplace(&state).first;  // a state not of `owner`
+        it = tables_.find(clip);
+        if (it == tables_.end()) it = tables_.try_emplace(clip).first;  // a state not of `owner`
       }
-      f = {&state, &it->second};
+      f = {clip, &it->second};
     }
     table = f.table;
-    if (!SameOwner(table->keeper, owner) || table->curves != state.curves.size())
-      Reset(*table, owner, state.curves.size());
-    lastState_ = &state;
+    if (!SameOwner(table->keeper, state.clip) || table->curves != clip->curves.size())
+      Reset(*table, state.clip);
+    lastClip_ = clip;
     last_ = table;
   } else if (lastKey_ == key) {
     return lastSamples_;
@@ -67,19 +68,18 @@ const PoseSampleCache::Sample* PoseSampleCache::Get(const std::shared_ptr<const 
   victim = static_cast<uint8_t>((w + 1) % kWays);
   keys[w] = key;
   Sample* out = slots + w * n;
-  Fill(state, t, out);
+  Fill(*clip, t, out);
   lastKey_ = key;
   lastSamples_ = out;
   return out;
 }
 
-void PoseSampleCache::Reset(Table& table, const std::shared_ptr<const AnimatorController>& owner,
-                            size_t curves) {
-  table.keeper = owner;
-  table.curves = curves;
+void PoseSampleCache::Reset(Table& table, const std::shared_ptr<const AnimationClip>& clip) {
+  table.keeper = clip;
+  table.curves = clip->curves.size();
   table.keys.assign(kSets * kWays, 0);
   table.next.assign(kSets, 0);
-  const size_t room = size_t{kSets} * kWays * curves;
+  const size_t room = size_t{kSets} * kWays * table.curves;
   if (table.room < room) {
     table.samples.reset(new Sample[room]);
     table.room = room;
@@ -88,11 +88,15 @@ void PoseSampleCache::Reset(Table& table, const std::shared_ptr<const AnimatorCo
 
 void PoseSampleCache::Prepare(const std::shared_ptr<const AnimatorController>& owner) {
   if (!owner) return;
-  for (const AnimatorState& st : owner->states) Reset(tables_[&st], owner, st.curves.size());
+  for (const AnimatorState& st : owner->states)
+    if (st.clip) {
+      Table& table = tables_[st.clip.get()];
+      if (!SameOwner(table.keeper, st.clip)) Reset(table, st.clip);
+    }
 }
 
 void PoseSampleCache::Forget() {
-  // A freed controller's states may see their addresses reused by another's: its room goes.
+  // A freed clip's address may be reused by another: its room goes.
   bool erased = false;
   for (auto it = tables_.begin(); it != tables_.end();) {
     if (it->second.keeper.expired()) {
@@ -104,7 +108,7 @@ void PoseSampleCache::Forget() {
   }
   if (erased)
     for (Front& f : front_) f = {};
-  lastState_ = nullptr;
+  lastClip_ = nullptr;
   last_ = nullptr;
 }
 

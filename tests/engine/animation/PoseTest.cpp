@@ -4,6 +4,7 @@
 
 #include "AnimationFixture.h"
 #include "engine/animation/FastEuler.h"
+#include "engine/animation/LoopCount.h"
 #include "engine/animation/PoseSampleCache.h"
 
 using namespace engine;
@@ -70,6 +71,45 @@ TEST(FastEuler, TurnsAnglesOfEveryQuadrantAndManyTurnsLikeTheLibraryConversion) 
         EXPECT_NEAR(glm::dot(fast, ref), 1.0f, 2e-6f) << e.x << " " << e.y << " " << e.z;
         EXPECT_NEAR(glm::length(fast), 1.0f, 1e-6f);
       }
+}
+
+// The pass count of a looping clip must be exactly what dividing gives, whatever the last answer
+// was: frame after frame, at and beside every loop end, after jumps, and from a wrong guess.
+TEST(LoopCount, AgreesWithTheDivisionBitForBit) {
+  auto expectSame = [](double x, double length, double& last, const char* what) {
+    const double want = std::floor(x / length);
+    const double got = LoopCount(x, length, last);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+        << what << ": x=" << x << " length=" << length << " got " << got << " want " << want;
+  };
+  struct Walk {
+    float length;
+    double step;  // clip seconds a frame
+    int frames;
+  };
+  const Walk walks[] = {{0.6f, 1.0 / 60, 4000}, {1.0f, 0.02, 4000},     {1.2f, 0.8 / 60, 4000},
+                        {2.0f, 1.0 / 30, 4000}, {0.1f, 0.02, 4000},     {1.0f / 3, 1.0 / 60, 4000},
+                        {0.6f, 0.75, 200},      {0.007f, 0.02, 200},    {0.02f, 0.02, 2000},
+                        {0.25f, 0.125, 2000},   {3e-8f, 1.0 / 60, 100}, {1e30f, 1.0, 100}};
+  for (const Walk& w : walks) {
+    double x = 0, last = 0;
+    for (int f = 0; f < w.frames; ++f, x += w.step) expectSame(x, w.length, last, "frame by frame");
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Right at, and one representable value either side of, the ends of many passes; the last answer
+  // once right and once a pass behind.
+  for (float length : {0.6f, 1.0f, 1.2f, 1.0f / 3, 0.1f}) {
+    for (int k = 1; k < 3000; k += 7) {
+      const double end = k * static_cast<double>(length);
+      for (double x : {std::nextafter(end, 0.0), end, std::nextafter(end, 1e300)}) {
+        double right = std::floor(x / length), behind = right - 1, stale = right + 5;
+        expectSame(x, length, right, "guess right");
+        expectSame(x, length, behind, "guess a pass behind");
+        expectSame(x, length, stale, "guess far off");
+      }
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 TEST_F(AnimationTest, TheAnimatorDrivesItsBonesTransforms) {
@@ -200,12 +240,15 @@ const char* kSwing = R"({"clips": [
     {"bone": "Arm", "property": "position", "keys": [{"time": 0, "value": [0, 1, 0]}, {"time": 0.7, "value": [3, 1, 0]}]},
     {"bone": "Spine", "property": "rotation", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 0.7, "value": [0, 0, 90]}]}]}],
  "controllers": [{"name": "C", "default": "Swing",
-   "states": [{"name": "Swing", "clip": "Swing"}, {"name": "Wave", "clip": "Wave"}]}]})";
+   "states": [{"name": "Swing", "clip": "Swing"}, {"name": "Wave", "clip": "Wave"}]},
+  {"name": "D", "default": "Other",
+   "states": [{"name": "Other", "clip": "Swing"}, {"name": "Slow", "clip": "Swing", "speed": 0.5}]}]})";
 
 struct Rigging {
   float speed;
   int restartAt;  // frame at which the animator jumps back to the start of its state; -1: never
   const char* state = "Swing";
+  const char* controller = "C";
 };
 
 struct Bits {
@@ -227,7 +270,7 @@ std::vector<std::vector<Bits>> RunTogether(const std::vector<Rigging>& rigs, int
     auto& spine = world.CreateObject("Spine", &hips.transform());
     world.CreateObject("Arm", &spine.transform());
     auto& a = root.AddComponent<Animator>();
-    a.SetController(library.controller("C"));
+    a.SetController(library.controller(r.controller));
     a.SetSpeed(r.speed);
     a.Play(r.state);
     animators.push_back(&a);
@@ -256,6 +299,9 @@ TEST(SharedSamples, EveryAnimatorGetsThePoseOfItsOwnClipTime) {
       {{1, -1}, {2, -1}, {1, 5}},   // another speed
       {{0.5f, 2}, {0.5f, 2}, {1, 2}},
       {{1, -1}, {1, -1, "Wave"}, {1, -1}},  // another state at the same time, between two in step
+      // One clip played by two controllers, and by two states of one controller at their own speeds.
+      {{1, -1}, {1, -1, "Other", "D"}, {1, 4, "Other", "D"}},
+      {{1, -1, "Slow", "D"}, {1, -1, "Other", "D"}, {0.5f, 3}, {2, -1, "Slow", "D"}},
   };
   constexpr int kFrames = 12;
   for (size_t c = 0; c < cases.size(); ++c) {
@@ -378,5 +424,45 @@ TEST_F(AnimationTest, BonesThatLeaveTheRigOrGoAwayAreNeverWrittenStale) {
     world.Destroy(*rig);
     if (fate == Fate::Destroyed || fate == Fate::MovedOut) world.Destroy(elsewhere);
     world.Frame(0.1f);
+  }
+}
+
+// A rig of the usual dozen bones keeps its bone pointers in the animator, a bigger one elsewhere:
+// either way every bone is driven, and a bone destroyed mid-play is never written again.
+TEST_F(AnimationTest, RigsOfFewOrManyBonesDriveEveryBone) {
+  for (int count : {1, 11, 12, 13, 30}) {
+    SCOPED_TRACE(std::to_string(count) + " bones");
+    std::string curves, sep;
+    for (int i = 0; i < count; ++i) {
+      curves += sep + R"({"bone": "B)" + std::to_string(i) + R"(", "property": "position", "keys": [
+        {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [)" +
+                std::to_string(i + 1) + R"(, 0, 0]}]})";
+      sep = ", ";
+    }
+    AnimationLibrary own;
+    ASSERT_TRUE(own.LoadText(R"({"clips": [{"name": "Spread", "length": 1, "curves": [)" + curves + R"(]}],
+      "controllers": [{"name": "C", "default": "Spread", "states": [{"name": "Spread", "clip": "Spread"}]}]})",
+                             "spread.json")
+                    .ok);
+    auto& root = world.CreateObject("Model");
+    std::vector<Transform*> bones;
+    // A chain, so a bone found deep in the rig is as good as a direct child.
+    for (int i = 0; i < count; ++i)
+      bones.push_back(
+          &world.CreateObject("B" + std::to_string(i), i ? bones.back() : &root.transform()).transform());
+    auto& a = root.AddComponent<Animator>();
+    a.SetController(own.controller("C"));
+    world.Frame(0.25f);
+    world.Frame(0.25f);
+    for (int i = 0; i < count; ++i)
+      ExpectNear(bones[i]->localPosition(), {0.5f * static_cast<float>(i + 1), 0, 0});
+    // The last bone goes; the others still move on.
+    world.Destroy(bones.back()->gameObject());
+    world.Frame(0.25f);
+    world.Frame(0.25f);
+    for (int i = 0; i + 1 < count; ++i)
+      ExpectNear(bones[i]->localPosition(), {static_cast<float>(i + 1), 0, 0});
+    world.Destroy(root);
+    world.Frame(0.25f);
   }
 }

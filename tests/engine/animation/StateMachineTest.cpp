@@ -1,4 +1,6 @@
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "AnimationFixture.h"
 
@@ -244,4 +246,102 @@ TEST_F(AnimationTest, ParametersOfAnotherTypeOrUnknownNamesAreIgnored) {
   EXPECT_FALSE(a.HasParameter(Animator::StringToHash("Nope")));
   a.Play("Missing");
   EXPECT_TRUE(a.IsInState("Idle"));
+}
+
+// A unit sits in one state for many frames with nothing changing, then one thing changes: however
+// it changes, the very next frame must see it, and a condition that stopped holding must not fire
+// when its exit point comes.
+TEST_F(AnimationTest, TransitionsSeeAChangeMadeAfterManyQuietFrames) {
+  Load(std::string(R"({"clips": [{"name": "Loop", "length": 1, "loop": true,
+                                  "events": [{"time": 0.52, "name": "Poke"}]}],
+    "controllers": [{"name": "C",
+    "parameters": [{"name": "B", "type": "bool"}, {"name": "I", "type": "int"},
+                   {"name": "F", "type": "float"}, {"name": "T", "type": "trigger"},
+                   {"name": "U", "type": "trigger"}, {"name": "H", "type": "bool"}],
+    "default": "Wait",
+    "states": [{"name": "Wait", "clip": "Loop"}, {"name": "ViaB", "clip": "Loop"}, {"name": "ViaI", "clip": "Loop"},
+               {"name": "ViaF", "clip": "Loop"}, {"name": "ViaT", "clip": "Loop"}, {"name": "Late", "clip": "Loop"},
+               {"name": "Hurt", "clip": "Loop"}],
+    "transitions": [
+      {"from": "any", "to": "Hurt", "conditions": [{"parameter": "H", "mode": "if"}]},
+      {"from": "Wait", "to": "ViaB", "conditions": [{"parameter": "B", "mode": "if"}]},
+      {"from": "Wait", "to": "ViaI", "conditions": [{"parameter": "I", "mode": "equals", "value": 3}]},
+      {"from": "Wait", "to": "ViaF", "conditions": [{"parameter": "F", "mode": "greater", "value": 0.5}]},
+      {"from": "Wait", "to": "ViaT", "conditions": [{"parameter": "T", "mode": "if"}]},
+      {"from": "Wait", "to": "Late", "exitTime": 0.5, "conditions": [{"parameter": "I", "mode": "equals", "value": 7}]},
+      {"from": "Wait", "to": "Late", "exitTime": 0.5, "conditions": [{"parameter": "U", "mode": "if"}]},
+      {"from": "Hurt", "to": "Wait", "conditions": [{"parameter": "H", "mode": "ifNot"}]}]}]})"));
+  using Act = std::function<void(Animator&)>;
+  struct Step {
+    Act act;
+    int frames;  // of 0.05 s each, after the act
+    const char* expect;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Act none = [](Animator&) {};
+  bool pokeSetsB = false;
+  const Case cases[] = {
+      {"bool set", {{none, 4, "Wait"}, {[](Animator& a) { a.SetBool("B", true); }, 1, "ViaB"}}},
+      {"int set", {{none, 4, "Wait"}, {[](Animator& a) { a.SetInteger("I", 3); }, 1, "ViaI"}}},
+      {"int set to a value no condition asks",
+       {{none, 4, "Wait"}, {[](Animator& a) { a.SetInteger("I", 2); }, 1, "Wait"}}},
+      {"float set past the threshold",
+       {{none, 4, "Wait"}, {[](Animator& a) { a.SetFloat("F", 0.6f); }, 1, "ViaF"}}},
+      {"float set to the threshold",
+       {{none, 4, "Wait"}, {[](Animator& a) { a.SetFloat("F", 0.5f); }, 1, "Wait"}}},
+      {"float set again above it",
+       {{[](Animator& a) { a.SetFloat("F", 0.5f); }, 4, "Wait"},
+        {[](Animator& a) { a.SetFloat("F", 0.75f); }, 1, "ViaF"}}},
+      {"trigger set", {{none, 4, "Wait"}, {[](Animator& a) { a.SetTrigger("T"); }, 1, "ViaT"}}},
+      {"trigger set and reset",
+       {{none, 4, "Wait"},
+        {[](Animator& a) {
+           a.SetTrigger("T");
+           a.ResetTrigger("T");
+         },
+         1, "Wait"}}},
+      {"any-state bool set", {{none, 4, "Wait"}, {[](Animator& a) { a.SetBool("H", true); }, 1, "Hurt"}}},
+      {"any-state target held, then released",
+       {{[](Animator& a) { a.SetBool("H", true); }, 6, "Hurt"},
+        {[](Animator& a) { a.SetBool("H", false); }, 1, "Wait"}}},
+      {"set by an event receiver during the frame",
+       {{[&](Animator&) { pokeSetsB = true; }, 10, "Wait"}, {none, 1, "ViaB"}}},
+      {"exit point waited for", {{[](Animator& a) { a.SetInteger("I", 7); }, 8, "Wait"}, {none, 4, "Late"}}},
+      {"exit point after the condition stopped holding",
+       {{[](Animator& a) { a.SetInteger("I", 7); }, 6, "Wait"},
+        {[](Animator& a) { a.SetInteger("I", 0); }, 8, "Wait"}}},
+      {"condition starting to hold after the exit point",
+       {{none, 12, "Wait"}, {[](Animator& a) { a.SetInteger("I", 7); }, 1, "Late"}}},
+      {"trigger reset before its exit point",
+       {{[](Animator& a) { a.SetTrigger("U"); }, 6, "Wait"},
+        {[](Animator& a) { a.ResetTrigger("U"); }, 8, "Wait"}}},
+      {"trigger kept until its exit point",
+       {{[](Animator& a) { a.SetTrigger("U"); }, 6, "Wait"}, {none, 6, "Late"}}},
+      {"rebound to the defaults before the exit point",
+       {{[](Animator& a) { a.SetInteger("I", 7); }, 6, "Wait"},
+        {[](Animator& a) { a.Rebind(); }, 14, "Wait"}}},
+      {"played back into the state with the condition held",
+       {{[](Animator& a) { a.SetInteger("I", 7); }, 6, "Wait"},
+        {[](Animator& a) { a.Play("Wait"); }, 8, "Wait"},
+        {none, 4, "Late"}}},
+  };
+  for (const Case& c : cases) {
+    pokeSetsB = false;
+    GameObject* rig = nullptr;
+    Animator& a = Play("C", &rig);
+    log->onEvent = [&](const AnimationEvent& e) {
+      if (pokeSetsB && e.name == "Poke") e.animator->SetBool("B", true);
+    };
+    int frame = 0;
+    for (const Step& s : c.steps) {
+      s.act(a);
+      for (int i = 0; i < s.frames; ++i) world.Frame(0.05f);
+      frame += s.frames;
+      EXPECT_TRUE(a.IsInState(s.expect)) << c.name << ": after frame " << frame << " want " << s.expect;
+    }
+    world.Destroy(*rig);
+  }
 }
