@@ -113,6 +113,38 @@ void BM_TearDownArmy(benchmark::State& state) {
 }
 BENCHMARK(BM_TearDownArmy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Troops under an unmoved army container, turned and moved in world space one after another, as
+// the movement notices and the physics' write-back do every step; each write invalidates every
+// cached world placement, so each read walks up to the container again.
+void BM_WorldWritesUnderContainer(benchmark::State& state) {
+  constexpr int kTroops = 2000;
+  World w;
+  auto& root = w.CreateObject("Level");
+  auto& army = w.CreateObject("Army", &root.transform());
+  std::vector<Transform*> troops;
+  for (int i = 0; i < kTroops; ++i) {
+    auto& troop = w.CreateObject("Troop", &army.transform());
+    w.CreateObject("Body", &troop.transform());
+    troop.transform().SetLocalPosition({static_cast<float>(i % 50), 0, static_cast<float>(i / 50)});
+    troops.push_back(&troop.transform());
+  }
+  std::vector<Quat> turns;
+  for (int i = 0; i < 360; ++i) turns.push_back(EulerToQuat({0, static_cast<float>(i), 0}));
+  size_t turn = 0;
+  double ns = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    turn = (turn + 1) % turns.size();
+    for (Transform* t : troops) {
+      t->SetRotation(turns[turn]);
+      t->SetPosition(t->position() + Vec3(0.01f, 0, 0.02f));
+    }
+    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["ns_per_troop"] = ns / (static_cast<double>(state.iterations()) * kTroops);
+}
+BENCHMARK(BM_WorldWritesUnderContainer)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -35,8 +37,19 @@ uint64_t Transform::Refresh() const {
 
 namespace {
 Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
+  // Dividing by exactly one gives back every value bit for bit, so an unscaled parent skips it.
+  if (s.x == 1.0f && s.y == 1.0f && s.z == 1.0f) return v;
   auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
   return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
+}
+
+// glm::inverse without its four divisions for the exact identity, the usual rotation of the
+// containers that troops and pools sit under. The conjugate's zeros are negative, as glm's are.
+[[gnu::always_inline]] inline Quat Inverse(const Quat& q) {
+  if (q.w == 1.0f && std::bit_cast<uint32_t>(q.x) == 0 && std::bit_cast<uint32_t>(q.y) == 0 &&
+      std::bit_cast<uint32_t>(q.z) == 0)
+    return Quat(1.0f, -0.0f, -0.0f, -0.0f);
+  return glm::inverse(q);
 }
 }  // namespace
 
@@ -45,12 +58,12 @@ void Transform::SetPosition(const Vec3& p) {
 }
 
 void Transform::SetRotation(const Quat& q) {
-  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  SetLocalRotation(parent_ ? Inverse(parent_->rotation()) * q : q);
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   if (parent_) {
-    SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), glm::inverse(parent_->rotation()) * q);
+    SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), Inverse(parent_->rotation()) * q);
   } else {
     SetLocalPositionAndRotation(p, q);
   }
@@ -95,7 +108,7 @@ Vec3 Transform::TransformPoint(const Vec3& local) const {
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   Refresh();
-  return SafeDivide(glm::inverse(rotation_) * (world - position_), scale_);
+  return SafeDivide(Inverse(rotation_) * (world - position_), scale_);
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
