@@ -37,6 +37,25 @@ void BM_FrameOverComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOverComponents)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The same walk while a few components near the end of the list are hidden and shown again every
+// frame, as pooled shots and effects are: the list is tidied each frame.
+void BM_FrameWithTogglesNearTheEnd(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World w;
+  std::vector<Component*> all;
+  for (int i = 0; i < n; ++i) all.push_back(&w.CreateObject("o").AddComponent<EmptyUpdate>());
+  w.Frame(0.001f);
+  size_t k = 0;
+  for (auto _ : state) {
+    for (int t = 0; t < 8; ++t) {
+      Component& c = *all[all.size() - 1 - (k++ % 64)];
+      c.SetEnabled(!c.enabled());
+    }
+    w.Frame(0.001f);
+  }
+}
+BENCHMARK(BM_FrameWithTogglesNearTheEnd)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
 class Part : public Component {
  public:
   float speed = 1;
