@@ -38,7 +38,7 @@ class Transform final : public Object {
     MarkDirty();
   }
   void SetLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
+    localRotation_ = Normalized(q);
     MarkDirty();
   }
   // For a rotation that is already the result of glm::normalize (a pose cache keeps its samples so):
@@ -55,7 +55,7 @@ class Transform final : public Object {
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
   void SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
     localPosition_ = p;
-    localRotation_ = glm::normalize(q);
+    localRotation_ = Normalized(q);
     MarkDirty();
   }
 
@@ -136,6 +136,9 @@ class Transform final : public Object {
  private:
   friend class World;
   friend class GameObject;
+  // glm::normalize, bit for bit, without its root and division when the length is exactly one (as
+  // it is for most turns built from a sine and cosine): glm would multiply by exactly one then.
+  static Quat Normalized(const Quat& q) { return glm::dot(q, q) == 1.0f ? q : glm::normalize(q); }
   // A local value or the parent changed.
   void MarkDirty() { stamp_ = ++*clock_; }
   // The cached world placement is known good without looking above (a root that has not moved
