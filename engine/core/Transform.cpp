@@ -53,8 +53,19 @@ Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
 }
 }  // namespace
 
+// Into `out` rather than returned: a returned Vec3 is packed into registers and unpacked through the
+// stack in pieces the store buffer cannot forward, a stall on every world-space write.
+[[gnu::always_inline]] inline void Transform::LocalFromWorld(const Vec3& world, Vec3& out) const {
+  if (!Current()) Refresh();
+  out = SafeDivide(Inverse(rotation_) * (world - position_), scale_);
+}
+
 void Transform::SetPosition(const Vec3& p) {
-  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+  if (parent_)
+    parent_->LocalFromWorld(p, localPosition_);
+  else
+    localPosition_ = p;
+  MarkDirty();
 }
 
 void Transform::SetRotation(const Quat& q) {
@@ -63,7 +74,10 @@ void Transform::SetRotation(const Quat& q) {
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   if (parent_) {
-    SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), Inverse(parent_->rotation()) * q);
+    const Quat local = Inverse(parent_->rotation()) * q;
+    parent_->LocalFromWorld(p, localPosition_);
+    localRotation_ = Normalized(local);
+    MarkDirty();
   } else {
     SetLocalPositionAndRotation(p, q);
   }
@@ -102,13 +116,14 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
-  Refresh();
+  if (!Current()) Refresh();
   return position_ + rotation_ * (scale_ * local);
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-  Refresh();
-  return SafeDivide(Inverse(rotation_) * (world - position_), scale_);
+  Vec3 out;
+  LocalFromWorld(world, out);
+  return out;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

@@ -146,6 +146,8 @@ class Transform final : public Object {
   bool Current() const { return parent_ ? checked_ == *clock_ : from_ == stamp_; }
   // Brings the world placement up to date; returns the newest stamp on the way to the root.
   uint64_t Refresh() const;
+  // InverseTransformPoint, stored straight into `out`.
+  void LocalFromWorld(const Vec3& world, Vec3& out) const;
 
   GameObject* gameObject_ = nullptr;
   // What a local write touches, together and first: in a game object's line-aligned slot these end
