@@ -9,19 +9,24 @@
 
 namespace engine {
 
-uint64_t Transform::Refresh() const {
-  if (!parent_) {
-    if (from_ != stamp_) {
-      position_ = localPosition_;
-      rotation_ = localRotation_;
-      scale_ = localScale_;
-      from_ = stamp_;
-    }
-    return stamp_;
+[[gnu::always_inline]] inline uint64_t Transform::RefreshRoot() const {
+  if (from_ != stamp_) {
+    position_ = localPosition_;
+    rotation_ = localRotation_;
+    scale_ = localScale_;
+    from_ = stamp_;
   }
+  return stamp_;
+}
+
+uint64_t Transform::Refresh() const {
+  if (!parent_) return RefreshRoot();
   const uint64_t now = *clock_;
   if (checked_ == now) return from_;
-  const uint64_t above = parent_->Refresh();
+  // The level above answered here when it can be without a call of its own: it is a root (the
+  // containers most objects sit under), or already checked at this clock.
+  const Transform& p = *parent_;
+  const uint64_t above = !p.parent_ ? p.RefreshRoot() : p.checked_ == now ? p.from_ : p.Refresh();
   const uint64_t newest = above > stamp_ ? above : stamp_;
   if (newest != from_) {
     const Quat& pr = parent_->rotation_;

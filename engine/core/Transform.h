@@ -146,6 +146,7 @@ class Transform final : public Object {
   bool Current() const { return parent_ ? checked_ == *clock_ : from_ == stamp_; }
   // Brings the world placement up to date; returns the newest stamp on the way to the root.
   uint64_t Refresh() const;
+  uint64_t RefreshRoot() const;
   // InverseTransformPoint, stored straight into `out`.
   void LocalFromWorld(const Vec3& world, Vec3& out) const;
 
