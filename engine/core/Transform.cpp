@@ -23,8 +23,8 @@ uint64_t Transform::Refresh() const {
   if (!parent_) return RefreshRoot();
   const uint64_t now = *clock_;
   if (checked_ == now) return from_;
-  // The level above answered here when it can be without a call of its own: it is a root (the
-  // containers most objects sit under), or already checked at this clock.
+  // The level above is answered here, without a call, when it is a root (the containers most
+  // objects sit under) or was already checked at this clock.
   const Transform& p = *parent_;
   const uint64_t above = !p.parent_ ? p.RefreshRoot() : p.checked_ == now ? p.from_ : p.Refresh();
   const uint64_t newest = above > stamp_ ? above : stamp_;
