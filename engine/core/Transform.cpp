@@ -81,7 +81,7 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   if (parent_) {
     const Quat local = Inverse(parent_->rotation()) * q;
     parent_->LocalFromWorld(p, localPosition_);
-    localRotation_ = Normalized(local);
+    localRotation_ = glm::normalize(local);
     MarkDirty();
   } else {
     SetLocalPositionAndRotation(p, q);

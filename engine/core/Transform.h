@@ -55,7 +55,7 @@ class Transform final : public Object {
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
   void SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
     localPosition_ = p;
-    localRotation_ = Normalized(q);
+    localRotation_ = glm::normalize(q);
     MarkDirty();
   }
 
