@@ -37,6 +37,25 @@ void BM_FrameOverComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOverComponents)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The same walk while a few components near the end of the list are hidden and shown again every
+// frame, as pooled shots and effects are: the list is tidied each frame.
+void BM_FrameWithTogglesNearTheEnd(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World w;
+  std::vector<Component*> all;
+  for (int i = 0; i < n; ++i) all.push_back(&w.CreateObject("o").AddComponent<EmptyUpdate>());
+  w.Frame(0.001f);
+  size_t k = 0;
+  for (auto _ : state) {
+    for (int t = 0; t < 8; ++t) {
+      Component& c = *all[all.size() - 1 - (k++ % 64)];
+      c.SetEnabled(!c.enabled());
+    }
+    w.Frame(0.001f);
+  }
+}
+BENCHMARK(BM_FrameWithTogglesNearTheEnd)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
 class Part : public Component {
  public:
   float speed = 1;
@@ -112,6 +131,38 @@ void BM_TearDownArmy(benchmark::State& state) {
   state.counters["ns_per_object"] = ns / (static_cast<double>(state.iterations()) * kUnits * 20);
 }
 BENCHMARK(BM_TearDownArmy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Troops under an unmoved army container, turned and moved in world space one after another, as
+// the movement notices and the physics' write-back do every step; each write invalidates every
+// cached world placement, so each read walks up to the container again.
+void BM_WorldWritesUnderContainer(benchmark::State& state) {
+  constexpr int kTroops = 2000;
+  World w;
+  auto& root = w.CreateObject("Level");
+  auto& army = w.CreateObject("Army", &root.transform());
+  std::vector<Transform*> troops;
+  for (int i = 0; i < kTroops; ++i) {
+    auto& troop = w.CreateObject("Troop", &army.transform());
+    w.CreateObject("Body", &troop.transform());
+    troop.transform().SetLocalPosition({static_cast<float>(i % 50), 0, static_cast<float>(i / 50)});
+    troops.push_back(&troop.transform());
+  }
+  std::vector<Quat> turns;
+  for (int i = 0; i < 360; ++i) turns.push_back(EulerToQuat({0, static_cast<float>(i), 0}));
+  size_t turn = 0;
+  double ns = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    turn = (turn + 1) % turns.size();
+    for (Transform* t : troops) {
+      t->SetRotation(turns[turn]);
+      t->SetPosition(t->position() + Vec3(0.01f, 0, 0.02f));
+    }
+    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["ns_per_troop"] = ns / (static_cast<double>(state.iterations()) * kTroops);
+}
+BENCHMARK(BM_WorldWritesUnderContainer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

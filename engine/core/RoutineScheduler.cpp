@@ -41,6 +41,7 @@ RoutineId RoutineScheduler::Start(Component& owner, std::string_view name, Routi
   e.current = e.root.handle();
   e.nextOfOwner = owner.routines_;
   owner.routines_ = &e;
+  e.slot = static_cast<uint32_t>(entries_.size());
   entries_.push_back(std::move(entry));
   Resume(e);  // runs until its first wait
   return e.id;
@@ -66,7 +67,7 @@ void RoutineScheduler::Unlink(RoutineEntry& e) {
 void RoutineScheduler::Stop(RoutineEntry& e) {
   if (e.dead) return;
   e.dead = true;
-  dirty_ = true;
+  stopped_.push_back(&e);
   if (e.owner) Unlink(e);
 }
 
@@ -192,18 +193,27 @@ void RoutineScheduler::RunEndOfFrame() {
 }
 
 void RoutineScheduler::Sweep() {
-  if (!dirty_) return;
-  dirty_ = false;
+  if (stopped_.empty()) return;
+  // Frames go in start order, as they always have: their locals' destructors may have effects.
+  auto byId = [](const RoutineEntry* a, const RoutineEntry* b) { return a->id < b->id; };
+  if (!std::is_sorted(stopped_.begin(), stopped_.end(), byId))
+    std::sort(stopped_.begin(), stopped_.end(), byId);
   // Move dead entries out first: destroying a frame may run code that stops or starts routines.
-  size_t w = 0;
-  for (size_t r = 0; r < entries_.size(); ++r) {
-    if (entries_[r]->dead && !entries_[r]->running)
-      dead_.push_back(std::move(entries_[r]));
-    else
-      entries_[w++] = std::move(entries_[r]);
+  size_t keep = 0;
+  for (RoutineEntry* e : stopped_) {
+    if (e->running) {  // stopped itself: goes once it is out of its step
+      stopped_[keep++] = e;
+      continue;
+    }
+    const size_t at = e->slot;
+    dead_.push_back(std::move(entries_[at]));
+    if (at + 1 != entries_.size()) {
+      entries_[at] = std::move(entries_.back());
+      entries_[at]->slot = static_cast<uint32_t>(at);
+    }
+    entries_.pop_back();
   }
-  entries_.resize(w);
-  if (std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return e->dead; })) dirty_ = true;
+  stopped_.resize(keep);
   // Index by index: a frame's destruction may start a routine, which takes from spare_ but never
   // touches dead_.
   for (size_t i = 0; i < dead_.size(); ++i) {

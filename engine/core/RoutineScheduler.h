@@ -30,6 +30,7 @@ struct RoutineEntry {
   const GameClock* clock = nullptr;
   bool running = false;
   bool dead = false;
+  uint32_t slot = 0;  // place in the scheduler's entry list
 };
 
 // Runs every routine of one world in start order.
@@ -67,7 +68,10 @@ class RoutineScheduler {
   std::string_view Intern(std::string_view name);
 
   const GameClock& clock_;
-  std::vector<std::unique_ptr<RoutineEntry>> entries_;
+  std::vector<std::unique_ptr<RoutineEntry>> entries_;  // in no particular order
+  // Stopped since the last sweep (or stopped while running, and not yet out of their step): a sweep
+  // looks at these only, not at every routine of the battle.
+  std::vector<RoutineEntry*> stopped_;
   // Finished entries wait here to be reused, and the sweep's list is kept: routines start and stop all
   // through a battle, and neither should reach the heap once the battle is under way.
   std::vector<std::unique_ptr<RoutineEntry>> spare_;
@@ -79,7 +83,6 @@ class RoutineScheduler {
   std::vector<Waiting> due_;                  // this walk's candidates, put in start order
   std::set<std::string, std::less<>> names_;  // every name a routine was started under: a handful
   RoutineId nextId_ = 1;
-  bool dirty_ = false;
 };
 
 }  // namespace engine

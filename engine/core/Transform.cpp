@@ -1,25 +1,32 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
 namespace engine {
 
-uint64_t Transform::Refresh() const {
-  if (!parent_) {
-    if (from_ != stamp_) {
-      position_ = localPosition_;
-      rotation_ = localRotation_;
-      scale_ = localScale_;
-      from_ = stamp_;
-    }
-    return stamp_;
+[[gnu::always_inline]] inline uint64_t Transform::RefreshRoot() const {
+  if (from_ != stamp_) {
+    position_ = localPosition_;
+    rotation_ = localRotation_;
+    scale_ = localScale_;
+    from_ = stamp_;
   }
+  return stamp_;
+}
+
+uint64_t Transform::Refresh() const {
+  if (!parent_) return RefreshRoot();
   const uint64_t now = *clock_;
   if (checked_ == now) return from_;
-  const uint64_t above = parent_->Refresh();
+  // The level above is answered here, without a call, when it is a root (the containers most
+  // objects sit under) or was already checked at this clock.
+  const Transform& p = *parent_;
+  const uint64_t above = !p.parent_ ? p.RefreshRoot() : p.checked_ == now ? p.from_ : p.Refresh();
   const uint64_t newest = above > stamp_ ? above : stamp_;
   if (newest != from_) {
     const Quat& pr = parent_->rotation_;
@@ -35,22 +42,47 @@ uint64_t Transform::Refresh() const {
 
 namespace {
 Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
+  // Dividing by exactly one gives back every value bit for bit, so an unscaled parent skips it.
+  if (s.x == 1.0f && s.y == 1.0f && s.z == 1.0f) return v;
   auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
   return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
 }
+
+// glm::inverse without its four divisions for the exact identity, the usual rotation of the
+// containers that troops and pools sit under. The conjugate's zeros are negative, as glm's are.
+[[gnu::always_inline]] inline Quat Inverse(const Quat& q) {
+  if (q.w == 1.0f && std::bit_cast<uint32_t>(q.x) == 0 && std::bit_cast<uint32_t>(q.y) == 0 &&
+      std::bit_cast<uint32_t>(q.z) == 0)
+    return Quat(1.0f, -0.0f, -0.0f, -0.0f);
+  return glm::inverse(q);
+}
 }  // namespace
 
+// Into `out` rather than returned: a returned Vec3 is packed into registers and unpacked through the
+// stack in pieces the store buffer cannot forward, a stall on every world-space write.
+[[gnu::always_inline]] inline void Transform::LocalFromWorld(const Vec3& world, Vec3& out) const {
+  if (!Current()) Refresh();
+  out = SafeDivide(Inverse(rotation_) * (world - position_), scale_);
+}
+
 void Transform::SetPosition(const Vec3& p) {
-  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+  if (parent_)
+    parent_->LocalFromWorld(p, localPosition_);
+  else
+    localPosition_ = p;
+  MarkDirty();
 }
 
 void Transform::SetRotation(const Quat& q) {
-  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  SetLocalRotation(parent_ ? Inverse(parent_->rotation()) * q : q);
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   if (parent_) {
-    SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), glm::inverse(parent_->rotation()) * q);
+    const Quat local = Inverse(parent_->rotation()) * q;
+    parent_->LocalFromWorld(p, localPosition_);
+    localRotation_ = glm::normalize(local);
+    MarkDirty();
   } else {
     SetLocalPositionAndRotation(p, q);
   }
@@ -89,13 +121,14 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
-  Refresh();
+  if (!Current()) Refresh();
   return position_ + rotation_ * (scale_ * local);
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-  Refresh();
-  return SafeDivide(glm::inverse(rotation_) * (world - position_), scale_);
+  Vec3 out;
+  LocalFromWorld(world, out);
+  return out;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

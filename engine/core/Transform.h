@@ -38,7 +38,7 @@ class Transform final : public Object {
     MarkDirty();
   }
   void SetLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
+    localRotation_ = Normalized(q);
     MarkDirty();
   }
   // For a rotation that is already the result of glm::normalize (a pose cache keeps its samples so):
@@ -136,6 +136,9 @@ class Transform final : public Object {
  private:
   friend class World;
   friend class GameObject;
+  // glm::normalize, bit for bit, without its root and division when the length is exactly one (as
+  // it is for most turns built from a sine and cosine): glm would multiply by exactly one then.
+  static Quat Normalized(const Quat& q) { return glm::dot(q, q) == 1.0f ? q : glm::normalize(q); }
   // A local value or the parent changed.
   void MarkDirty() { stamp_ = ++*clock_; }
   // The cached world placement is known good without looking above (a root that has not moved
@@ -143,6 +146,9 @@ class Transform final : public Object {
   bool Current() const { return parent_ ? checked_ == *clock_ : from_ == stamp_; }
   // Brings the world placement up to date; returns the newest stamp on the way to the root.
   uint64_t Refresh() const;
+  uint64_t RefreshRoot() const;
+  // InverseTransformPoint, stored straight into `out`.
+  void LocalFromWorld(const Vec3& world, Vec3& out) const;
 
   GameObject* gameObject_ = nullptr;
   // What a local write touches, together and first: in a game object's line-aligned slot these end

@@ -318,3 +318,79 @@ TEST(Routines, AStoppedWaitNeverWakesTheRoutineAfterIt) {
     EXPECT_EQ(w.routines().size(), 0u) << c.what;
   }
 }
+
+// Routines stopped in any order within a frame: the frames go at its end in the order the routines
+// started (their locals' destructors run then), and the ones left keep running.
+TEST(Routines, StoppedFramesGoInStartOrderAndTheRestRunOn) {
+  struct Leaves {
+    std::vector<int>* log;
+    int id;
+    ~Leaves() { log->push_back(id); }
+  };
+  class Holder : public Component {
+   public:
+    std::vector<int>* gone = nullptr;
+    int ticks = 0;
+    Routine Hold(int id) {
+      Leaves l{gone, id};
+      for (;;) {
+        co_await NextFrame{};
+        ++ticks;
+      }
+    }
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> stop;  // indices of the routines stopped, in the order stopped
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"one in the middle", {4}},
+      {"backwards", {9, 7, 5, 3, 1}},
+      {"scattered", {6, 0, 8, 2}},
+      {"first and last", {9, 0}},
+      {"all backwards", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> gone;  // outlives the world, whose end takes the frames left
+    World w;
+    HeadlessDriver d(w, 0.1f);
+    std::vector<Holder*> holders;
+    std::vector<RoutineId> ids;
+    for (int i = 0; i < 10; ++i) {
+      auto& h = w.CreateObject("h").AddComponent<Holder>();
+      h.gone = &gone;
+      ids.push_back(h.StartRoutine(h.Hold(i)));
+      holders.push_back(&h);
+    }
+    d.Step(1);
+    for (int i : c.stop) holders[static_cast<size_t>(i)]->StopRoutine(ids[static_cast<size_t>(i)]);
+    d.Step(1);
+    std::vector<int> want = c.stop;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(gone, want) << c.what;
+    EXPECT_EQ(w.routines().size(), 10 - c.stop.size()) << c.what;
+    // Started after the sweep, into the freed records: all run alongside the ones left.
+    for (int i : c.stop) {
+      Holder& h = *holders[static_cast<size_t>(i)];
+      h.ticks = -100;
+      h.StartRoutine(h.Hold(100 + i));
+    }
+    d.Step(2);
+    for (int i = 0; i < 10; ++i) {
+      const bool restarted = std::find(c.stop.begin(), c.stop.end(), i) != c.stop.end();
+      EXPECT_EQ(holders[static_cast<size_t>(i)]->ticks, restarted ? -98 : 4) << c.what << " " << i;
+    }
+    EXPECT_EQ(w.routines().size(), 10u) << c.what;
+    // And all of them stopped, newest owner first: again in start order, the restarted ones last.
+    gone.clear();
+    for (size_t i = holders.size(); i-- > 0;) holders[i]->StopAllRoutines();
+    d.Step(1);
+    want.clear();
+    for (int i = 0; i < 10; ++i)
+      if (std::find(c.stop.begin(), c.stop.end(), i) == c.stop.end()) want.push_back(i);
+    for (int i : c.stop) want.push_back(100 + i);
+    EXPECT_EQ(gone, want) << c.what;
+    EXPECT_EQ(w.routines().size(), 0u) << c.what;
+  }
+}

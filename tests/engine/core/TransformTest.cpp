@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,3 +258,79 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomTrees, TransformCache, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
+
+// World-space writes under a parent store exactly the local values of the plain inverse: the
+// common containers (identity rotation, unit scale) take a shorter way that must not change a bit,
+// signed zeros and non-finite values included.
+namespace {
+struct ParentCase {
+  const char* name;
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+};
+
+const ParentCase kParents[] = {
+    {"identity", {0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}},
+    {"identity_moved", {3, -0.0f, -2.5f}, {1, 0, 0, 0}, {1, 1, 1}},
+    {"negative_zero_axis", {0, 0, 0}, {1, -0.0f, 0, 0}, {1, 1, 1}},
+    {"negative_zero_w", {0, 0, 0}, {-1, 0, 0, 0}, {1, 1, 1}},
+    {"yawed", {1, 2, 3}, {0.70710677f, 0, 0.70710677f, 0}, {1, 1, 1}},
+    {"identity_scaled", {0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0.5f}},
+    {"identity_flat", {0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1}},
+    {"unnormalised", {0, 1, 0}, {2, 0, 0, 0}, {1, 1, 1}},
+};
+
+const Vec3 kTargets[] = {{1.5f, -2, 7},       {-0.0f, 0, -0.0f},    {0, -0.0f, 0}, {3, -0.0f, -2.5f},
+                         {1e30f, -1e-30f, 4}, {INFINITY, 1, -0.0f}, {NAN, 0, 1}};
+
+const Quat kTurns[] = {
+    {1, 0, 0, 0},         {0.70710677f, 0, -0.70710677f, 0}, {-0.0f, 0, 1, -0.0f}, {0, -0.0f, 1, -0.0f},
+    {0, -0.0f, -0.0f, 1}, {0.5f, 0.5f, 0.5f, 0.5f},          {0, 0, 0, 0}};
+
+// Bit for bit, except that any NaN matches any NaN (compilers do not keep NaN payloads).
+template <class V>
+bool SameBits(const V& a, const V& b) {
+  for (int i = 0; i < V::length(); ++i)
+    if (!(std::isnan(a[i]) && std::isnan(b[i])) && std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+      return false;
+  return true;
+}
+}  // namespace
+
+class WorldWrites : public ::testing::TestWithParam<ParentCase> {};
+
+TEST_P(WorldWrites, StoreTheBitsOfThePlainInverse) {
+  const ParentCase& pc = GetParam();
+  World w;
+  auto& parent = w.CreateObject("parent");  // a root: its world values are its local ones
+  auto& child = w.CreateObject("child", &parent.transform());
+  parent.transform().SetLocalPosition(pc.position);
+  parent.transform().SetLocalRotationNormalized(pc.rotation);  // kept as given, -0 and all
+  parent.transform().SetLocalScale(pc.scale);
+  Transform& t = child.transform();
+  const Vec3 pp = parent.transform().position();
+  const Quat pr = parent.transform().rotation();
+  const Vec3 ps = parent.transform().lossyScale();
+  ASSERT_TRUE(SameBits(pr, pc.rotation));
+  auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
+  for (const Vec3& p : kTargets) {
+    const Vec3 v = glm::inverse(pr) * (p - pp);
+    const Vec3 want{d(v.x, ps.x), d(v.y, ps.y), d(v.z, ps.z)};
+    const Vec3 got = parent.transform().InverseTransformPoint(p);
+    EXPECT_TRUE(SameBits(got, want)) << p.x << "," << p.y << "," << p.z;
+    t.SetPosition(p);
+    EXPECT_TRUE(SameBits(t.localPosition(), want)) << p.x << "," << p.y << "," << p.z;
+    for (const Quat& q : kTurns) {
+      const Quat wantRot = glm::normalize(glm::inverse(pr) * q);
+      t.SetRotation(q);
+      EXPECT_TRUE(SameBits(t.localRotation(), wantRot)) << q.w << "," << q.y;
+      t.SetPositionAndRotation(p, q);
+      EXPECT_TRUE(SameBits(t.localPosition(), want));
+      EXPECT_TRUE(SameBits(t.localRotation(), wantRot));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parents, WorldWrites, ::testing::ValuesIn(kParents),
+                         [](const auto& info) { return std::string(info.param.name); });
