@@ -425,7 +425,7 @@ void Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint
 bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch) {
   AnimationEvent ev{e.name, e.nameHash, e.intParameter, e.floatParameter, &clip, this};
   if (!ReceiversCurrent()) FindReceivers();
-  for (size_t k = 0; k < receivers_.size(); ++k) {
+  for (size_t k = 0; k < receiverCount_; ++k) {
     const Receiver r = receivers_[k];
     r.receiver->OnAnimationEvent(ev);
     if (epoch != epoch_ || !isActiveAndEnabled()) return false;
@@ -451,9 +451,21 @@ bool Animator::ReceiversCurrent() const {
 
 void Animator::FindReceivers() {
   const auto& list = gameObject().components();
-  receivers_.clear();
+  spillReceivers_.clear();
+  receivers_ = inlineReceivers_;
+  receiverCount_ = 0;
   for (size_t i = 0; i < list.size(); ++i)
-    if (auto* r = dynamic_cast<AnimationEventReceiver*>(list[i].get())) receivers_.push_back({i, r});
+    if (auto* r = dynamic_cast<AnimationEventReceiver*>(list[i].get())) {
+      if (receiverCount_ < kInlineReceivers) {
+        inlineReceivers_[receiverCount_] = {i, r};
+      } else {
+        if (spillReceivers_.empty())
+          spillReceivers_.assign(inlineReceivers_, inlineReceivers_ + kInlineReceivers);
+        spillReceivers_.push_back({i, r});
+        receivers_ = spillReceivers_.data();
+      }
+      ++receiverCount_;
+    }
   receiversOf_ = list.size();
   receiversLast_ = list.empty() ? 0 : list.back()->creationOrder();
 }

@@ -184,7 +184,12 @@ class Animator final : public Component {
     size_t index;  // in the object's components
     AnimationEventReceiver* receiver;
   };
-  std::vector<Receiver> receivers_;
+  // In the object for the usual one or two, so finding them allocates nothing.
+  static constexpr size_t kInlineReceivers = 4;
+  Receiver inlineReceivers_[kInlineReceivers];
+  std::vector<Receiver> spillReceivers_;
+  Receiver* receivers_ = inlineReceivers_;
+  size_t receiverCount_ = 0;
   size_t receiversOf_ = 0;      // component count when receivers_ was filled; 0: never
   uint64_t receiversLast_ = 0;  // the last component's creation order then
 };

@@ -150,6 +150,11 @@ TEST_F(AnimationTest, ReceiversFollowTheObjectsComponentsAsTheyChange) {
   const ReceiverCase cases[] = {
       {"nothing changes", [](World&, GameObject&, auto&) {}, V{"a:e", "b:e"}},
       {"one added", [](World&, GameObject&, auto& add) { add("c"); }, V{"a:e", "b:e", "c:e"}},
+      {"more than a handful",
+       [](World&, GameObject&, auto& add) {
+         for (const char* t : {"c", "d", "e", "f"}) add(t);
+       },
+       V{"a:e", "b:e", "c:e", "d:e", "e:e", "f:e"}},
       {"first taken out",
        [](World& w, GameObject& go, auto&) {
          w.Destroy(*go.GetComponent<Tagged>());
