@@ -94,10 +94,11 @@ BENCHMARK(BM_Animators)
 
 // Baseline: the same rigs, each bone's local rotation written from a precomputed table.
 void BM_BoneWritesOnly(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
   World w;
   std::vector<Transform*> bones;
-  bones.reserve(kUnits * 12);
-  for (int i = 0; i < kUnits; ++i) MakeSoldier(w, &bones);
+  bones.reserve(units * 12);
+  for (int i = 0; i < units; ++i) MakeSoldier(w, &bones);
   std::vector<Quat> pose;
   for (int k = 0; k < 64; ++k) pose.push_back(EulerToQuat({k * 1.0f, k * 0.5f, 0}));
   int frame = 0;
@@ -108,9 +109,10 @@ void BM_BoneWritesOnly(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   const double us = ThreadMicros() - t0;
-  state.counters["us_per_animator"] = us / (static_cast<double>(state.iterations()) * kUnits);
+  state.counters["us_per_animator"] = us / (static_cast<double>(state.iterations()) * units);
 }
-BENCHMARK(BM_BoneWritesOnly)->Unit(benchmark::kMillisecond);
+// The same two sizes as the animators': 500 rigs show the writes' own cost, out of the way of misses.
+BENCHMARK(BM_BoneWritesOnly)->Arg(kUnits)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

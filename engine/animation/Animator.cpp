@@ -424,16 +424,50 @@ void Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint
 
 bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch) {
   AnimationEvent ev{e.name, e.nameHash, e.intParameter, e.floatParameter, &clip, this};
-  GameObject& go = gameObject();
-  // Index walk: a receiver may add components while we call.
-  for (size_t i = 0; i < go.components().size(); ++i) {
-    Component* comp = go.components()[i].get();
-    if (auto* r = dynamic_cast<AnimationEventReceiver*>(comp)) {
-      r->OnAnimationEvent(ev);
-      if (epoch != epoch_ || !isActiveAndEnabled()) return false;
+  if (!ReceiversCurrent()) FindReceivers();
+  for (size_t k = 0; k < receiverCount_; ++k) {
+    const Receiver r = receivers_[k];
+    r.receiver->OnAnimationEvent(ev);
+    if (epoch != epoch_ || !isActiveAndEnabled()) return false;
+    if (!ReceiversCurrent()) {
+      // The receiver added components: the walk goes on over the list as it now stands, as far as
+      // it reaches by the time each call returns.
+      GameObject& go = gameObject();
+      for (size_t i = r.index + 1; i < go.components().size(); ++i)
+        if (auto* more = dynamic_cast<AnimationEventReceiver*>(go.components()[i].get())) {
+          more->OnAnimationEvent(ev);
+          if (epoch != epoch_ || !isActiveAndEnabled()) return false;
+        }
+      return true;
     }
   }
   return true;
+}
+
+bool Animator::ReceiversCurrent() const {
+  const auto& list = gameObject().components();
+  return list.size() == receiversOf_ && receiversOf_ != 0 && list.back()->creationOrder() == receiversLast_;
+}
+
+void Animator::FindReceivers() {
+  const auto& list = gameObject().components();
+  spillReceivers_.clear();
+  receivers_ = inlineReceivers_;
+  receiverCount_ = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (auto* r = dynamic_cast<AnimationEventReceiver*>(list[i].get())) {
+      if (receiverCount_ < kInlineReceivers) {
+        inlineReceivers_[receiverCount_] = {i, r};
+      } else {
+        if (spillReceivers_.empty())
+          spillReceivers_.assign(inlineReceivers_, inlineReceivers_ + kInlineReceivers);
+        spillReceivers_.push_back({i, r});
+        receivers_ = spillReceivers_.data();
+      }
+      ++receiverCount_;
+    }
+  receiversOf_ = list.size();
+  receiversLast_ = list.empty() ? 0 : list.back()->creationOrder();
 }
 
 // Twice a frame per animator: the check stays inline, the rare walk does not.

@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class AnimationEventReceiver;
 class AnimationSystem;
 class PoseSampleCache;
 
@@ -125,6 +126,9 @@ class Animator final : public Component {
   void Take(const AnimatorTransition& t, int depth);
   void RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
   bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
+  // Whether receivers_ still describes the object's component list.
+  bool ReceiversCurrent() const;
+  void FindReceivers();
   void WritePose(PoseSampleCache& samples);
   const Value* Find(int id, ParameterType type) const;
   void SetInt(int id, ParameterType type, int value);
@@ -173,6 +177,21 @@ class Animator final : public Component {
   std::vector<uint8_t> hasDefault_;
   std::vector<Value> spill_;
   std::vector<Transform*> spillBones_;
+  // The object's event receivers, in component order, found once rather than cast for every event.
+  // Components are only ever appended or taken out, and each new one is numbered after all before
+  // it; so the list is as it was while its length and its last component's number are.
+  struct Receiver {
+    size_t index;  // in the object's components
+    AnimationEventReceiver* receiver;
+  };
+  // In the object for the usual one or two, so finding them allocates nothing.
+  static constexpr size_t kInlineReceivers = 4;
+  Receiver inlineReceivers_[kInlineReceivers];
+  std::vector<Receiver> spillReceivers_;
+  Receiver* receivers_ = inlineReceivers_;
+  size_t receiverCount_ = 0;
+  size_t receiversOf_ = 0;      // component count when receivers_ was filled; 0: never
+  uint64_t receiversLast_ = 0;  // the last component's creation order then
 };
 
 }  // namespace engine

@@ -10,17 +10,32 @@ constexpr uint64_t kFilled = uint64_t{1} << 32;
 }  // namespace
 
 void PoseSampleCache::Fill(const AnimationClip& clip, float t, Sample* out) {
+  // Rotations are turned four at a time; their curves are gathered as they come.
+  float x[4], y[4], z[4];
+  size_t at[4];
+  size_t pending = 0;
+  auto turn = [&](size_t count) {
+    Quat q[4];
+    FastEulerToNormalizedQuat4(x, y, z, q);
+    for (size_t k = 0; k < count; ++k) std::memcpy(out[at[k]].v, &q[k], sizeof q[k]);
+  };
   const size_t n = clip.curves.size();
   for (size_t i = 0; i < n; ++i) {
     const BoneCurve& c = clip.curves[i];
     const Vec3 v = c.Evaluate(t);
     if (c.property == CurveProperty::Rotation) {
-      // Normalised here once instead of at every bone write.
-      const Quat q = glm::normalize(FastEulerToQuat(v));
-      std::memcpy(out[i].v, &q, sizeof q);
+      x[pending] = v.x, y[pending] = v.y, z[pending] = v.z, at[pending] = i;
+      if (++pending == 4) {
+        turn(4);
+        pending = 0;
+      }
     } else {
       out[i].v[0] = v.x, out[i].v[1] = v.y, out[i].v[2] = v.z, out[i].v[3] = 0;
     }
+  }
+  if (pending) {
+    for (size_t k = pending; k < 4; ++k) x[k] = y[k] = z[k] = 0;
+    turn(pending);
   }
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "AnimationFixture.h"
 
@@ -118,4 +119,106 @@ TEST_F(AnimationTest, EveryReceiverOnTheObjectHearsTheEventAndOthersDoNot) {
   EXPECT_EQ(log->names, (V{"e"}));
   EXPECT_EQ(second.names, (V{"e"}));
   EXPECT_TRUE(child.names.empty());
+}
+
+namespace {
+
+// A receiver that writes "tag:event" into a list kept by the test, so what it heard outlives it.
+class Tagged : public Component, public AnimationEventReceiver {
+ public:
+  void OnAnimationEvent(const AnimationEvent& e) override {
+    out->push_back(tag + ":" + std::string(e.name));
+    if (onEvent) onEvent();
+  }
+  V* out = nullptr;
+  std::string tag;
+  std::function<void()> onEvent;
+};
+
+// Receivers are found once per animator; every way the object's components change between or
+// during events must still reach exactly the receivers on it then, in component order.
+struct ReceiverCase {
+  const char* name;
+  // Given the rig and a way to add a tagged receiver, changes the object between the two frames.
+  std::function<void(World&, GameObject&, const std::function<Tagged&(const char*)>&)> between;
+  V expected;  // what the second frame's event reached
+};
+
+}  // namespace
+
+TEST_F(AnimationTest, ReceiversFollowTheObjectsComponentsAsTheyChange) {
+  const ReceiverCase cases[] = {
+      {"nothing changes", [](World&, GameObject&, auto&) {}, V{"a:e", "b:e"}},
+      {"one added", [](World&, GameObject&, auto& add) { add("c"); }, V{"a:e", "b:e", "c:e"}},
+      {"more than a handful",
+       [](World&, GameObject&, auto& add) {
+         for (const char* t : {"c", "d", "e", "f"}) add(t);
+       },
+       V{"a:e", "b:e", "c:e", "d:e", "e:e", "f:e"}},
+      {"first taken out",
+       [](World& w, GameObject& go, auto&) {
+         w.Destroy(*go.GetComponent<Tagged>());
+         w.FlushDestroyed();
+       },
+       V{"b:e"}},
+      // Same count as before, the last component a different one.
+      {"last taken out and another put in",
+       [](World& w, GameObject& go, auto& add) {
+         std::vector<Tagged*> all;
+         go.GetComponents(all);
+         w.Destroy(*all.back());
+         w.FlushDestroyed();
+         add("c");
+       },
+       V{"a:e", "c:e"}},
+      {"a plain component in place of a receiver",
+       [](World& w, GameObject& go, auto&) {
+         std::vector<Tagged*> all;
+         go.GetComponents(all);
+         w.Destroy(*all.back());
+         w.FlushDestroyed();
+         go.AddComponent<Component>();
+       },
+       V{"a:e"}},
+      {"a receiver in place of a plain component",
+       [](World& w, GameObject& go, auto& add) {
+         w.Destroy(*go.components().back());
+         w.FlushDestroyed();
+         add("c");
+       },
+       V{"a:e", "b:e", "c:e"}},
+      {"one added while hearing the event",
+       [](World&, GameObject& go, auto& add) {
+         Tagged* first = go.GetComponent<Tagged>();
+         first->onEvent = [&add, done = false]() mutable {
+           if (!done) add("c");
+           done = true;
+         };
+       },
+       V{"a:e", "b:e", "c:e"}},
+  };
+  Load(OneState(R"({"name": "K", "length": 0.25, "loop": true, "events": [{"time": 0.125, "name": "e"}]})"));
+  for (const ReceiverCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    V heard;
+    auto& go = MakeRig();
+    auto add = [&](const char* tag) -> Tagged& {
+      auto& r = go.AddComponent<Tagged>();
+      r.out = &heard;
+      r.tag = tag;
+      return r;
+    };
+    add("a");
+    go.AddComponent<Animator>().SetController(library.controller("C"));
+    add("b");
+    go.AddComponent<Component>();
+    world.Frame(0.25f);
+    EXPECT_EQ(heard, (V{"a:e", "b:e"}));
+    heard.clear();
+    c.between(world, go, add);
+    world.Frame(0.25f);
+    EXPECT_EQ(heard, c.expected);
+    world.Destroy(go);
+    world.FlushDestroyed();
+  }
 }

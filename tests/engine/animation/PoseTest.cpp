@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,39 @@ TEST(FastEuler, TurnsAnglesOfEveryQuadrantAndManyTurnsLikeTheLibraryConversion) 
         EXPECT_NEAR(glm::dot(fast, ref), 1.0f, 2e-6f) << e.x << " " << e.y << " " << e.z;
         EXPECT_NEAR(glm::length(fast), 1.0f, 1e-6f);
       }
+}
+
+// Four at once must give each lane exactly what turning it alone and normalising gives: every
+// quarter turn (the sine and cosine swap and change sign there), many turns and both zeros. Values
+// that are no angle at all come out as NaN where alone they do (which NaN may differ).
+TEST(FastEuler, FourAtOnceMatchTurningEachAloneBitForBit) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float angles[] = {0,      -0.0f, 1e-3f,    44.99f, 45,    89.99f, 90,     90.01f, 135,  180,
+                          225,    270,   315,      359.9f, 360,   -45,    -90,    -135,   -180, -270,
+                          720.5f, -1e4f, 7200.25f, 1e7f,   -1e7f, 3e9f,   1e-30f, inf,    -inf, nan};
+  constexpr size_t kCount = sizeof angles / sizeof angles[0];
+  auto same = [](const Quat& a, const Quat& b) {
+    if (std::memcmp(&a, &b, sizeof a) == 0) return true;
+    for (int i = 0; i < 4; ++i)
+      if (!(std::isnan(a[i]) && std::isnan(b[i])) && std::memcmp(&a[i], &b[i], sizeof a[i]) != 0)
+        return false;
+    return true;
+  };
+  // Lanes take different angles on each axis, so every lane meets every quarter on every axis.
+  for (size_t start = 0; start < kCount; ++start) {
+    float x[4], y[4], z[4];
+    for (size_t k = 0; k < 4; ++k) {
+      x[k] = angles[(start + k) % kCount];
+      y[k] = angles[(start + 3 * k + 1) % kCount];
+      z[k] = angles[(start + 7 * k + 2) % kCount];
+    }
+    Quat got[4];
+    FastEulerToNormalizedQuat4(x, y, z, got);
+    for (size_t k = 0; k < 4; ++k) {
+      const Quat want = glm::normalize(FastEulerToQuat(Vec3(x[k], y[k], z[k])));
+      EXPECT_TRUE(same(got[k], want)) << x[k] << " " << y[k] << " " << z[k];
+    }
+  }
 }
 
 // The pass count of a looping clip must be exactly what dividing gives, whatever the last answer
