@@ -343,18 +343,22 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
   const int depth = static_cast<int>(k.chainDepth);
   // Most weapons are carried by a body and bones that did not move since the last step: the same
   // bits in give the same shape out, so it is kept.
-  Placement* seen = chainSeen_.data() + k.seenAt;
-  uint64_t diff = 0;
-  auto keep = [&diff](Placement& at, const Vec3& position, const Quat& rotation, const Vec3& scale) {
-    diff |= KeepWords<sizeof(Vec3)>(&at.position, &position);
-    diff |= KeepWords<sizeof(Quat)>(&at.rotation, &rotation);
-    diff |= KeepWords<sizeof(Vec3)>(&at.scale, &scale);
-  };
-  keep(seen[0], bodyPosition, bodyRotation, bodyScale);
-  for (int d = depth - 1; d >= 0; --d)
-    keep(seen[depth - d], chain[d]->localPosition(), chain[d]->localRotation(), chain[d]->localScale());
-  if (diff == 0 && k.seenGood) return true;
-  k.seenGood = true;
+  if (!keepSeen_) {
+    k.seenGood = false;
+  } else {
+    Placement* seen = chainSeen_.data() + k.seenAt;
+    uint64_t diff = 0;
+    auto keep = [&diff](Placement& at, const Vec3& position, const Quat& rotation, const Vec3& scale) {
+      diff |= KeepWords<sizeof(Vec3)>(&at.position, &position);
+      diff |= KeepWords<sizeof(Quat)>(&at.rotation, &rotation);
+      diff |= KeepWords<sizeof(Vec3)>(&at.scale, &scale);
+    };
+    keep(seen[0], bodyPosition, bodyRotation, bodyScale);
+    for (int d = depth - 1; d >= 0; --d)
+      keep(seen[depth - d], chain[d]->localPosition(), chain[d]->localRotation(), chain[d]->localScale());
+    if (diff == 0 && k.seenGood) return true;
+    k.seenGood = true;
+  }
   Vec3 pos = bodyPosition;
   Quat rot = bodyRotation;
   Vec3 scale = bodyScale;
@@ -471,6 +475,7 @@ void PhysicsWorld::SyncProxies() {
     chainSeen_.clear();
     chainLive_ = 0;
   }
+  keepSeen_ = chainSeen_.size() <= kMaxSeen;
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
@@ -491,10 +496,12 @@ void PhysicsWorld::SyncProxies() {
           __builtin_prefetch(&x->localScale());
         }
         // And what it was placed from last, compared with them.
-        const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
-        const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
-        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
-        __builtin_prefetch(seen + bytes - 1, 1);
+        if (keepSeen_) {
+          const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
+          const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
+          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
+          __builtin_prefetch(seen + bytes - 1, 1);
+        }
       }
     }
     Proxy& p = proxies_[i];

@@ -226,7 +226,11 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<uint32_t> oversize_;  // too wide for the grid
   std::vector<const Transform*> chainPool_;
   std::vector<Placement> chainSeen_;  // kept chains' inputs, one more than the chain's depth each
-  size_t chainLive_ = 0;              // entries of chainPool_ still in use
+  // Keeping them pays while they stay in the near caches; in a battle of thousands every step
+  // would stream them through memory and back, for weapons that mostly swing.
+  static constexpr size_t kMaxSeen = (512 << 10) / sizeof(Placement);
+  bool keepSeen_ = true;
+  size_t chainLive_ = 0;  // entries of chainPool_ still in use
   uint32_t chainGen_ = 1;
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
