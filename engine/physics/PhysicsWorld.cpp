@@ -354,10 +354,15 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
       diff |= KeepWords<sizeof(Vec3)>(&at.scale, &scale);
     };
     keep(seen[0], bodyPosition, bodyRotation, bodyScale);
-    for (int d = depth - 1; d >= 0; --d)
-      keep(seen[depth - d], chain[d]->localPosition(), chain[d]->localRotation(), chain[d]->localScale());
-    if (diff == 0 && k.seenGood) return true;
-    k.seenGood = true;
+    if (diff != 0) {
+      // A body on the move: its bones are kept from the step it stands still.
+      k.seenGood = false;
+    } else {
+      for (int d = depth - 1; d >= 0; --d)
+        keep(seen[depth - d], chain[d]->localPosition(), chain[d]->localRotation(), chain[d]->localScale());
+      if (diff == 0 && k.seenGood) return true;
+      k.seenGood = true;
+    }
   }
   Vec3 pos = bodyPosition;
   Quat rot = bodyRotation;
