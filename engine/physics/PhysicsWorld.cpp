@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <chrono>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -51,6 +52,32 @@ void PrefetchPlacement(const Transform* t) {
   __builtin_prefetch(at);
   __builtin_prefetch(at + 64);
   __builtin_prefetch(at + 120);
+}
+
+// Bit for bit, so that a sign of zero or a NaN is a change like any other: word by word, the
+// kept copy overwritten as it is compared. memcmp would be a call, a few dozen of them a weapon.
+template <size_t N>
+uint64_t KeepWords(void* kept, const void* now) {
+  static_assert(N % 4 == 0);
+  uint64_t diff = 0;
+  char* k = static_cast<char*>(kept);
+  const char* n = static_cast<const char*>(now);
+  size_t at = 0;
+  for (; at + 8 <= N; at += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, k + at, 8);
+    std::memcpy(&b, n + at, 8);
+    diff |= a ^ b;
+    std::memcpy(k + at, &b, 8);
+  }
+  if (at < N) {
+    uint32_t a, b;
+    std::memcpy(&a, k + at, 4);
+    std::memcpy(&b, n + at, 4);
+    diff |= a ^ b;
+    std::memcpy(k + at, &b, 4);
+  }
+  return diff;
 }
 
 // Lists that follow the size of the battle keep room beyond their largest size so far, and at
@@ -255,6 +282,7 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
     RefreshFlags(slot);
   }
   if (force) k.def = ids_[slot].collider->shapeDef();
+  k.seenGood = false;
   WorldShape& s = p.item.shape;
   const Transform& t = *k.transform;
   s = k.def.Place(t.position(), t.rotation(), t.lossyScale());
@@ -307,9 +335,35 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
     k.chainDepth = depth;
     chainPool_.insert(chainPool_.end(), chain, chain + depth);
     chainLive_ += depth;
+    k.seenAt = static_cast<uint32_t>(chainSeen_.size());
+    chainSeen_.resize(chainSeen_.size() + depth + 1);
+    k.seenGood = false;
   }
   const Transform* const* chain = chainPool_.data() + k.chainAt;
   const int depth = static_cast<int>(k.chainDepth);
+  // Most weapons are carried by a body and bones that did not move since the last step: the same
+  // bits in give the same shape out, so it is kept.
+  if (!keepSeen_) {
+    k.seenGood = false;
+  } else {
+    Placement* seen = chainSeen_.data() + k.seenAt;
+    uint64_t diff = 0;
+    auto keep = [&diff](Placement& at, const Vec3& position, const Quat& rotation, const Vec3& scale) {
+      diff |= KeepWords<sizeof(Vec3)>(&at.position, &position);
+      diff |= KeepWords<sizeof(Quat)>(&at.rotation, &rotation);
+      diff |= KeepWords<sizeof(Vec3)>(&at.scale, &scale);
+    };
+    keep(seen[0], bodyPosition, bodyRotation, bodyScale);
+    if (diff != 0) {
+      // A body on the move: its bones are kept from the step it stands still.
+      k.seenGood = false;
+    } else {
+      for (int d = depth - 1; d >= 0; --d)
+        keep(seen[depth - d], chain[d]->localPosition(), chain[d]->localRotation(), chain[d]->localScale());
+      if (diff == 0 && k.seenGood) return true;
+      k.seenGood = true;
+    }
+  }
   Vec3 pos = bodyPosition;
   Quat rot = bodyRotation;
   Vec3 scale = bodyScale;
@@ -423,8 +477,10 @@ void PhysicsWorld::SyncProxies() {
   if (rehome_ || chainPool_.size() > 2 * chainLive_ + 4096) {
     ++chainGen_;
     chainPool_.clear();
+    chainSeen_.clear();
     chainLive_ = 0;
   }
+  keepSeen_ = chainSeen_.size() <= kMaxSeen;
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
       const ProxyCold& ahead = cold_[i + kAhead];
@@ -443,6 +499,13 @@ void PhysicsWorld::SyncProxies() {
           const Transform* x = chainPool_[ahead.chainAt + d];
           __builtin_prefetch(&x->localPosition());
           __builtin_prefetch(&x->localScale());
+        }
+        // And what it was placed from last, compared with them.
+        if (keepSeen_) {
+          const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
+          const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
+          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
+          __builtin_prefetch(seen + bytes - 1, 1);
         }
       }
     }

@@ -105,6 +105,18 @@ class PhysicsWorld final : public WorldSystem {
     // nothing changes parent: walking them anew is one wait on memory after another.
     const Transform* chainTop = nullptr;
     uint32_t chainGen = 0, chainAt = 0, chainDepth = 0;
+    // The placement the shape was last worked out from along the kept chain is in chainSeen_ from
+    // here: the body's first, then the chain's local values from the top down. Good only while
+    // `seenGood` is set (nothing else has placed the shape since).
+    uint32_t seenAt = 0;
+    bool seenGood = false;
+  };
+  // A placement as its bits: what a shape was worked out from, to tell when it would come out the
+  // same again.
+  struct Placement {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
   };
   // Who a collider is, apart from what the sync streams through: read for notices and queries.
   struct ProxyIds {
@@ -213,6 +225,11 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
   std::vector<uint32_t> oversize_;  // too wide for the grid
   std::vector<const Transform*> chainPool_;
+  std::vector<Placement> chainSeen_;  // kept chains' inputs, one more than the chain's depth each
+  // Keeping them pays while they stay in the near caches; in a battle of thousands every step
+  // would stream them through memory and back, for weapons that mostly swing.
+  static constexpr size_t kMaxSeen = (512 << 10) / sizeof(Placement);
+  bool keepSeen_ = true;
   size_t chainLive_ = 0;  // entries of chainPool_ still in use
   uint32_t chainGen_ = 1;
   std::vector<uint32_t> stamps_;

@@ -78,6 +78,29 @@ const PartCase kPartCases[] = {
        if (step == 3) s.arm->transform().SetParent(&s.hip->transform(), false);
        if (step == 6) s.arm->transform().SetParent(&s.unit->transform(), false);
      }},
+    // Steps where nothing moves keep the last placement: a change anywhere must still be seen.
+    {"BladeAloneMovesNowAndThen",
+     [](Scene& s, int step) {
+       if (step % 3 == 0) s.blade->transform().SetLocalPosition({0, 0.1f * step, 1.5f});
+     }},
+    {"ShapeChangesWhileNothingMoves",
+     [](Scene& s, int step) {
+       s.blade->GetComponent<BoxCollider>()->SetCenter({0, 0, step % 2 ? 0.6f : 0.0f});
+       if (step == 4) s.blade->GetComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.8f});
+     }},
+    // Placed anew from its transforms between steps, then those put back as they were.
+    {"ShapePlacedWhileAwayBetweenSteps",
+     [](Scene& s, int step) {
+       if (step % 3 != 1) return;
+       const Vec3 was = s.arm->transform().localPosition();
+       s.arm->transform().SetLocalPosition(was + Vec3(4, 0, 0));
+       s.blade->GetComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
+       s.arm->transform().SetLocalPosition(was);
+     }},
+    {"LimbTurnsBackToWhereItWas",
+     [](Scene& s, int step) {
+       s.arm->transform().SetLocalRotation(glm::angleAxis(step % 2 ? 0.9f : 0.0f, Vec3(1, 0, 0)));
+     }},
     {"LimbBecomesABodyAndStopsBeingOne",
      [](Scene& s, int step) {
        s.unit->GetComponent<Rigidbody>()->MovePosition({0.5f * step, 0, 1});
