@@ -362,29 +362,30 @@ void Animator::Advance(float dt, PoseSampleCache& samples) {
   // conditions held is kept, for the frames that follow while nothing changes.
   uint64_t held = 0;
   size_t k = 0;
+  // True when `t` is taken; otherwise notes whether its conditions held.
+  auto tryTake = [&](const AnimatorTransition& t, bool allowed) {
+    if (allowed && ConditionsHold(t.conditions)) {
+      if (ExitTimeHolds(t, t0, t1)) {
+        Take(t, 0);
+        return true;
+      }
+      if (k < 64) held |= uint64_t{1} << k;
+    }
+    ++k;
+    return false;
+  };
   for (int i : c.anyStateTransitions) {
     const AnimatorTransition& t = c.transitions[i];
-    if ((t.canTransitionToSelf || !TargetsCurrent(t.to)) && ConditionsHold(t.conditions)) {
-      if (ExitTimeHolds(t, t0, t1)) {
-        Take(t, 0);
-        WritePose(samples);
-        return;
-      }
-      if (k < 64) held |= uint64_t{1} << k;
+    if (tryTake(t, t.canTransitionToSelf || !TargetsCurrent(t.to))) {
+      WritePose(samples);
+      return;
     }
-    ++k;
   }
   for (int i : s.transitions) {
-    const AnimatorTransition& t = c.transitions[i];
-    if (ConditionsHold(t.conditions)) {
-      if (ExitTimeHolds(t, t0, t1)) {
-        Take(t, 0);
-        WritePose(samples);
-        return;
-      }
-      if (k < 64) held |= uint64_t{1} << k;
+    if (tryTake(c.transitions[i], true)) {
+      WritePose(samples);
+      return;
     }
-    ++k;
   }
   if (k <= 64) {
     held_ = held;
