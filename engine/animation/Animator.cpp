@@ -544,23 +544,32 @@ void Animator::WritePose(PoseSampleCache& cache) {
   const PoseSampleCache::Sample* samples = cache.Get(controller_, s, t);
   Transform* const* bones = Bones();
   const size_t n = s.curves.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Every bone is in one world, so the pose is one run of writes against its clock. The clock is
+  // reached through the first bone written, whose line the write loads anyway: through this
+  // object's own transform it was a miss per rig in a big army.
+  size_t i = 0;
+  while (i < n && !bones[s.curves[i].bone]) ++i;
+  if (i == n) return;
+  const Transform& first = *bones[s.curves[i].bone];
+  uint64_t clock = first.StartLocalWrites();
+  for (; i < n; ++i) {
     const CurveBinding& b = s.curves[i];
     Transform* bone = bones[b.bone];
     if (!bone) continue;
     const PoseSampleCache::Sample& in = samples[i];
     switch (b.property) {
       case CurveProperty::Rotation:
-        bone->SetLocalRotationNormalized(in.rotation());
+        bone->SetLocalRotationNormalized(in.rotation(), clock);
         break;
       case CurveProperty::Position:
-        bone->SetLocalPosition(in.value());
+        bone->SetLocalPosition(in.value(), clock);
         break;
       case CurveProperty::Scale:
-        bone->SetLocalScale(in.value());
+        bone->SetLocalScale(in.value(), clock);
         break;
     }
   }
+  first.FinishLocalWrites(clock);
 }
 
 }  // namespace engine

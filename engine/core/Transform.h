@@ -52,6 +52,24 @@ class Transform final : public Object {
     localScale_ = s;
     MarkDirty();
   }
+  // A run of local writes within one world, for a whole pose at once: the clock is read once and
+  // carried in `clock`, each write taking its next value just as the setters above would, so every
+  // stamp comes out the same. The setters above each wait on the one before through the clock in
+  // memory. Between StartLocalWrites and FinishLocalWrites nothing else may read or write the clock.
+  uint64_t StartLocalWrites() const { return *clock_; }
+  void FinishLocalWrites(uint64_t clock) const { *clock_ = clock; }
+  void SetLocalPosition(const Vec3& p, uint64_t& clock) {
+    localPosition_ = p;
+    stamp_ = ++clock;
+  }
+  void SetLocalRotationNormalized(const Quat& q, uint64_t& clock) {
+    localRotation_ = q;
+    stamp_ = ++clock;
+  }
+  void SetLocalScale(const Vec3& s, uint64_t& clock) {
+    localScale_ = s;
+    stamp_ = ++clock;
+  }
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
   void SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
     localPosition_ = p;

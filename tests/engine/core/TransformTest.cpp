@@ -208,7 +208,7 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
   std::vector<Seen> seen(kNodes);
   for (int op = 0; op < 3000; ++op) {
     Transform& t = *nodes[r.Range(0, kNodes)];
-    switch (r.Range(0, 9)) {
+    switch (r.Range(0, 10)) {
       case 0: {  // a local value reads back as written, -0 included
         const Vec3 v = PickVec(r);
         t.SetLocalPosition(v);
@@ -235,6 +235,24 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
         if (!p || !p->IsChildOf(t)) t.SetParent(p, r.Range(0, 2) == 0);
         break;
       }
+      case 7: {  // a run of writes sharing one read of the clock, as a pose is written
+        uint64_t clock = t.StartLocalWrites();
+        for (int k = r.Range(1, 5); k > 0; --k) {
+          Transform& x = *nodes[r.Range(0, kNodes)];
+          switch (r.Range(0, 3)) {
+            case 0:
+              x.SetLocalPosition(PickVec(r), clock);
+              break;
+            case 1:
+              x.SetLocalRotationNormalized(PickRot(r), clock);
+              break;
+            default:
+              x.SetLocalScale(PickVec(r) + Vec3(4), clock);
+          }
+        }
+        t.FinishLocalWrites(clock);
+        break;
+      }
       default: {  // reads, which leave caches current in some places and stale in others
         for (int k = r.Range(1, 4); k > 0; --k) {
           const int i = r.Range(0, kNodes);
@@ -258,6 +276,62 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomTrees, TransformCache, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
+
+// A run of writes sharing one read of the clock leaves every node as the same writes made one by one
+// would: the same local bits, world placement and version, and the clock where the next write finds it.
+class PoseRun : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(PoseRun, MatchesTheWritesMadeOneByOne) {
+  World one, run;
+  Random r(GetParam());
+  constexpr int kNodes = 12;
+  std::vector<Transform*> a, b;
+  for (int i = 0; i < kNodes; ++i) {
+    const int parent = i > 0 && r.Range(0, 4) > 0 ? r.Range(0, i) : -1;
+    const std::string name = "n" + std::to_string(i);
+    a.push_back(&one.CreateObject(name, parent < 0 ? nullptr : a[parent]).transform());
+    b.push_back(&run.CreateObject(name, parent < 0 ? nullptr : b[parent]).transform());
+  }
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  for (int round = 0; round < 200; ++round) {
+    Transform& owner = *b[r.Range(0, kNodes)];
+    uint64_t clock = owner.StartLocalWrites();
+    for (int k = r.Range(0, 14); k > 0; --k) {
+      const int i = r.Range(0, kNodes);
+      switch (r.Range(0, 3)) {
+        case 0: {
+          const Vec3 v = PickVec(r);
+          a[i]->SetLocalPosition(v);
+          b[i]->SetLocalPosition(v, clock);
+          break;
+        }
+        case 1: {
+          const Quat q = glm::normalize(PickRot(r));
+          a[i]->SetLocalRotationNormalized(q);
+          b[i]->SetLocalRotationNormalized(q, clock);
+          break;
+        }
+        default: {
+          const Vec3 v = PickVec(r) + Vec3(4);
+          a[i]->SetLocalScale(v);
+          b[i]->SetLocalScale(v, clock);
+        }
+      }
+    }
+    owner.FinishLocalWrites(clock);
+    // Read only some rounds, so that later runs also meet caches left stale.
+    if (r.Range(0, 3) > 0) continue;
+    for (int i = 0; i < kNodes; ++i) {
+      ASSERT_TRUE(same(a[i]->localPosition(), b[i]->localPosition())) << "node " << i << " round " << round;
+      ASSERT_TRUE(same(a[i]->localRotation(), b[i]->localRotation())) << "node " << i << " round " << round;
+      ASSERT_TRUE(same(a[i]->localScale(), b[i]->localScale())) << "node " << i << " round " << round;
+      ASSERT_EQ(a[i]->version(), b[i]->version()) << "node " << i << " round " << round;
+      ASSERT_EQ(Cached(*a[i]), Cached(*b[i])) << "node " << i << " round " << round;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomTrees, PoseRun, ::testing::Values(1u, 7u, 99u));
 
 // World-space writes under a parent store exactly the local values of the plain inverse: the
 // common containers (identity rotation, unit scale) take a shorter way that must not change a bit,
