@@ -92,31 +92,12 @@ BENCHMARK(BM_Animators)
     ->Args({1, 500})
     ->Unit(benchmark::kMillisecond);
 
-// Baseline: the same rigs, each bone's local rotation written from a precomputed table.
+// Baseline: the same rigs, each bone's local rotation written from a precomputed table, one write
+// at a time (mode 0) or as an animator makes them, each rig's bones as one run against the clock
+// (mode 1).
 void BM_BoneWritesOnly(benchmark::State& state) {
-  const int units = static_cast<int>(state.range(0));
-  World w;
-  std::vector<Transform*> bones;
-  bones.reserve(units * 12);
-  for (int i = 0; i < units; ++i) MakeSoldier(w, &bones);
-  std::vector<Quat> pose;
-  for (int k = 0; k < 64; ++k) pose.push_back(EulerToQuat({k * 1.0f, k * 0.5f, 0}));
-  int frame = 0;
-  const double t0 = ThreadMicros();
-  for (auto _ : state) {
-    const Quat& q = pose[frame++ & 63];
-    for (Transform* t : bones) t->SetLocalRotation(q);
-    benchmark::ClobberMemory();
-  }
-  const double us = ThreadMicros() - t0;
-  state.counters["us_per_animator"] = us / (static_cast<double>(state.iterations()) * units);
-}
-// The same two sizes as the animators': 500 rigs show the writes' own cost, out of the way of misses.
-BENCHMARK(BM_BoneWritesOnly)->Arg(kUnits)->Arg(500)->Unit(benchmark::kMillisecond);
-
-// The same writes made as an animator makes them: each rig's bones as one run against the clock.
-void BM_BoneWriteRunsOnly(benchmark::State& state) {
-  const int units = static_cast<int>(state.range(0));
+  const bool runs = state.range(0) != 0;
+  const int units = static_cast<int>(state.range(1));
   World w;
   std::vector<Transform*> bones;
   bones.reserve(units * 12);
@@ -128,17 +109,27 @@ void BM_BoneWriteRunsOnly(benchmark::State& state) {
   const double t0 = ThreadMicros();
   for (auto _ : state) {
     const Quat& q = pose[frame++ & 63];
-    for (size_t r = 0; r < bones.size(); r += perRig) {
-      uint64_t clock = bones[r]->StartLocalWrites();
-      for (size_t i = r; i < r + perRig; ++i) bones[i]->SetLocalRotationNormalized(q, clock);
-      bones[r]->FinishLocalWrites(clock);
+    if (!runs) {
+      for (Transform* t : bones) t->SetLocalRotation(q);
+    } else {
+      for (size_t r = 0; r < bones.size(); r += perRig) {
+        uint64_t clock = bones[r]->StartLocalWrites();
+        for (size_t i = r; i < r + perRig; ++i) bones[i]->SetLocalRotationNormalized(q, clock);
+        bones[r]->FinishLocalWrites(clock);
+      }
     }
     benchmark::ClobberMemory();
   }
   const double us = ThreadMicros() - t0;
   state.counters["us_per_animator"] = us / (static_cast<double>(state.iterations()) * units);
 }
-BENCHMARK(BM_BoneWriteRunsOnly)->Arg(kUnits)->Arg(500)->Unit(benchmark::kMillisecond);
+// The same two sizes as the animators': 500 rigs show the writes' own cost, out of the way of misses.
+BENCHMARK(BM_BoneWritesOnly)
+    ->Args({0, kUnits})
+    ->Args({0, 500})
+    ->Args({1, kUnits})
+    ->Args({1, 500})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
