@@ -543,31 +543,41 @@ void Animator::WritePose(PoseSampleCache& cache) {
   }
   const PoseSampleCache::Sample* samples = cache.Get(controller_, s, t);
   Transform* const* bones = Bones();
+  const CurveBinding* curves = s.curves.data();
   const size_t n = s.curves.size();
   // Every bone is in one world, so the pose is one run of writes against its clock. The clock is
   // reached through the first bone written, whose line the write loads anyway: through this
   // object's own transform it was a miss per rig in a big army.
   size_t i = 0;
-  while (i < n && !bones[s.curves[i].bone]) ++i;
+  while (i < n && !bones[curves[i].bone]) ++i;
   if (i == n) return;
-  const Transform& first = *bones[s.curves[i].bone];
+  const Transform& first = *bones[curves[i].bone];
   uint64_t clock = first.StartLocalWrites();
-  for (; i < n; ++i) {
-    const CurveBinding& b = s.curves[i];
-    Transform* bone = bones[b.bone];
-    if (!bone) continue;
-    const PoseSampleCache::Sample& in = samples[i];
-    switch (b.property) {
+  // Curve by curve in order, as the stamps tell; the curves before i have no bone.
+  auto write = [&](size_t from, size_t to, auto set) {
+    for (size_t k = from; k < to; ++k)
+      if (Transform* bone = bones[curves[k].bone]) set(*bone, samples[k]);
+  };
+  size_t from = 0;
+  for (const CurveRun& r : s.runs) {
+    switch (r.property) {
       case CurveProperty::Rotation:
-        bone->SetLocalRotationNormalized(in.rotation(), clock);
+        write(from, r.end, [&](Transform& bone, const PoseSampleCache::Sample& in) {
+          bone.SetLocalRotationNormalized(in.rotation(), clock);
+        });
         break;
       case CurveProperty::Position:
-        bone->SetLocalPosition(in.value(), clock);
+        write(from, r.end, [&](Transform& bone, const PoseSampleCache::Sample& in) {
+          bone.SetLocalPosition(in.value(), clock);
+        });
         break;
       case CurveProperty::Scale:
-        bone->SetLocalScale(in.value(), clock);
+        write(from, r.end, [&](Transform& bone, const PoseSampleCache::Sample& in) {
+          bone.SetLocalScale(in.value(), clock);
+        });
         break;
     }
+    from = r.end;
   }
   first.FinishLocalWrites(clock);
 }

@@ -24,8 +24,13 @@ void AnimatorController::Finish() {
   };
   for (AnimatorState& s : states) {
     s.curves.clear();
-    if (s.clip)
-      for (const BoneCurve& c : s.clip->curves) s.curves.push_back({&c, boneIndex(c.bone), c.property});
+    s.runs.clear();
+    if (!s.clip) continue;
+    for (const BoneCurve& c : s.clip->curves) {
+      if (s.runs.empty() || s.runs.back().property != c.property) s.runs.push_back({c.property, 0});
+      s.curves.push_back({&c, boneIndex(c.bone), c.property});
+      s.runs.back().end = static_cast<uint32_t>(s.curves.size());
+    }
   }
   for (AnimatorState& s : states) {
     s.animatesBone.assign(bones.size(), 0);

@@ -48,6 +48,13 @@ struct CurveBinding {
   CurveProperty property = CurveProperty::Rotation;  // the curve's, so writing a pose need not look
 };
 
+// Consecutive curves of a state driving one property: a pose is written run by run, so the
+// property is looked at once a run rather than once a curve.
+struct CurveRun {
+  CurveProperty property = CurveProperty::Rotation;
+  uint32_t end = 0;  // one past the run's last curve; the run starts where the one before ends
+};
+
 struct AnimatorState {
   std::string name;
   int hash = 0;
@@ -55,6 +62,7 @@ struct AnimatorState {
   float speed = 1;
   int machine = -1;                   // -1: the root machine
   std::vector<CurveBinding> curves;   // the clip's curves mapped to the controller's bones
+  std::vector<CurveRun> runs;         // curves in order, split where the property changes
   std::vector<uint8_t> animatesBone;  // per controller bone: 1 if the clip drives it
   std::vector<int> transitions;       // indices into AnimatorController::transitions, authored order
 };
@@ -81,7 +89,7 @@ class AnimatorController {
 
   int ParameterIndex(int hash) const;
   int StateIndex(int hash) const;
-  // Builds curves, animatesBone, the bone list, the per-state transition lists and the conditions'
+  // Builds curves, runs, animatesBone, the bone list, the per-state transition lists and the conditions'
   // parameter types. Call once after filling in parameters, states, machines, transitions and clips.
   void Finish();
 };

@@ -162,6 +162,32 @@ TEST_F(AnimationTest, TheAnimatorDrivesItsBonesTransforms) {
   ExpectNear(arm->position(), spine->TransformPoint(arm->localPosition()));
 }
 
+TEST_F(AnimationTest, CurvesOfMixedPropertiesInAnyOrderAreAllWritten) {
+  // Properties change from curve to curve and come back, on bones in no particular order.
+  Load(R"({"clips": [{"name": "Mixed", "length": 1, "curves": [
+    {"bone": "Hips", "property": "rotation", "keys": [{"time": 0, "value": [0, 30, 0]}]},
+    {"bone": "Arm", "property": "position", "keys": [{"time": 0, "value": [1, 0, 0]}]},
+    {"bone": "Spine", "property": "position", "keys": [{"time": 0, "value": [0, 2, 0]}]},
+    {"bone": "Arm", "property": "scale", "keys": [{"time": 0, "value": [2, 2, 2]}]},
+    {"bone": "Spine", "property": "rotation", "keys": [{"time": 0, "value": [0, 0, 60]}]},
+    {"bone": "Hips", "property": "position", "keys": [{"time": 0, "value": [0, 0, 3]}]},
+    {"bone": "Hips", "property": "scale", "keys": [{"time": 0, "value": [1, 4, 1]}]}]}],
+   "controllers": [{"name": "C", "default": "Mixed", "states": [{"name": "Mixed", "clip": "Mixed"}]}]})");
+  GameObject* rig;
+  Play("C", &rig);
+  world.Frame(0.1f);
+  Transform* hips = rig->transform().FindDeep("Hips");
+  Transform* spine = rig->transform().FindDeep("Spine");
+  Transform* arm = rig->transform().FindDeep("Arm");
+  ExpectSameRotation(hips->localRotation(), EulerToQuat({0, 30, 0}));
+  ExpectNear(hips->localScale(), {1, 4, 1});
+  ExpectNear(spine->localPosition(), {0, 2, 0});
+  ExpectSameRotation(spine->localRotation(), EulerToQuat({0, 0, 60}));
+  ExpectNear(hips->localPosition(), {0, 0, 3});
+  ExpectNear(arm->localPosition(), {1, 0, 0});
+  ExpectNear(arm->localScale(), {2, 2, 2});
+}
+
 TEST_F(AnimationTest, BonesTheNewStateDoesNotDriveReturnToTheirDefaultPose) {
   Load(kRig);
   GameObject* rig;
