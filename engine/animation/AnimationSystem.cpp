@@ -33,14 +33,7 @@ void AnimationSystem::Tidy() {
 
 void AnimationSystem::Animate(float dt) {
   Tidy();
-  const size_t n = list_.size();
-  for (size_t i = 0; i < n; ++i) {
-    // Three steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
-    if (i + 8 < n && list_[i + 8]) list_[i + 8]->PrefetchSelf();
-    if (i + 6 < n && list_[i + 6]) list_[i + 6]->PrefetchArrays();
-    if (i + 4 < n && list_[i + 4]) list_[i + 4]->PrefetchBones();
-    if (Animator* a = list_[i]) a->Advance(dt, samples_);
-  }
+  Animator::AdvanceAll(list_, dt, samples_);
   samples_.Forget();
   Tidy();
 }

@@ -510,6 +510,8 @@ void Animator::PrefetchSelf() const {
 void Animator::PrefetchBones() {
   if (!bound_) return;
   Transform* const* bones = Bones();
+  // Unrolled: in a battle small enough for the caches the loop is all this costs.
+#pragma GCC unroll 4
   for (size_t i = 0; i < boneCount_; ++i)
     if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
@@ -531,9 +533,21 @@ void Animator::PrefetchArrays() const {
   }
 }
 
+void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples) {
+  // Here rather than in the system, so that the fetches ahead are inlined into the walk.
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Three steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
+    if (i + 8 < n && list[i + 8]) list[i + 8]->PrefetchSelf();
+    if (i + 6 < n && list[i + 6]) list[i + 6]->PrefetchArrays();
+    if (i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones();
+    if (Animator* a = list[i]) a->Advance(dt, samples);
+  }
+}
+
 void Animator::WritePose(PoseSampleCache& cache) {
   const AnimatorState& s = controller_->states[state_];
-  if (!s.clip) return;
+  if (!s.clip || s.curves.empty()) return;  // a clip of events alone moves no bone
   const AnimationClip& clip = *s.clip;
   float t;
   if (clip.loop) {
@@ -555,6 +569,7 @@ void Animator::WritePose(PoseSampleCache& cache) {
   uint64_t clock = first.StartLocalWrites();
   // Curve by curve in order, as the stamps tell; the curves before i have no bone.
   auto write = [&](size_t from, size_t to, auto set) {
+#pragma GCC unroll 4
     for (size_t k = from; k < to; ++k)
       if (Transform* bone = bones[curves[k].bone]) set(*bone, samples[k]);
   };

@@ -5,10 +5,6 @@
 
 namespace engine {
 
-namespace {
-constexpr uint64_t kFilled = uint64_t{1} << 32;
-}  // namespace
-
 void PoseSampleCache::Fill(const AnimationClip& clip, float t, Sample* out) {
   // Rotations are turned four at a time; their curves are gathered as they come.
   float x[4], y[4], z[4];
@@ -39,52 +35,39 @@ void PoseSampleCache::Fill(const AnimationClip& clip, float t, Sample* out) {
   }
 }
 
-const PoseSampleCache::Sample* PoseSampleCache::Get(const std::shared_ptr<const AnimatorController>& owner,
-                                                    const AnimatorState& state, float t) {
-  // Times compare bit for bit: a time that merely compares equal (-0 and +0) is sampled afresh.
-  uint32_t bits;
-  std::memcpy(&bits, &t, sizeof bits);
-  const uint64_t key = kFilled | bits;
+const PoseSampleCache::Sample* PoseSampleCache::GetElsewhere(
+    const std::shared_ptr<const AnimatorController>& owner, const AnimatorState& state, float t,
+    uint32_t bits) {
   const AnimationClip* clip = state.clip.get();
-  Table* table = last_;
-  if (lastClip_ != clip || !SameOwner(table->keeper, state.clip)) {
-    const uint64_t address = reinterpret_cast<uintptr_t>(clip);
-    Front& f = front_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kFrontBits)];
-    if (f.clip != clip) {
-      auto it = tables_.find(clip);
-      if (it == tables_.end()) {
-        Prepare(owner);
-        it = tables_.find(clip);
-        if (it == tables_.end()) it = tables_.try_emplace(clip).first;  // a state not of `owner`
-      }
-      f = {clip, &it->second};
+  Front& f = FrontOf(front_, clip);
+  if (f.clip != clip) {
+    auto it = tables_.find(clip);
+    if (it == tables_.end()) {
+      Prepare(owner);
+      it = tables_.find(clip);
+      if (it == tables_.end()) it = tables_.try_emplace(clip).first;  // a state not of `owner`
     }
-    table = f.table;
-    if (!SameOwner(table->keeper, state.clip) || table->curves != clip->curves.size())
-      Reset(*table, state.clip);
-    lastClip_ = clip;
-    last_ = table;
-  } else if (lastKey_ == key) {
-    return lastSamples_;
+    f = {clip, &it->second};
   }
-  const size_t n = table->curves;
-  // Fibonacci hashing spreads the low mantissa bits, where nearby clip times differ.
+  Table* table = f.table;
+  if (!SameOwner(table->keeper, state.clip) || table->curves != clip->curves.size())
+    Reset(*table, state.clip);
+  lastClip_ = clip;
+  last_ = table;
+  if (Find(*table, bits)) return lastSamples_;
+  return Add(*table, *clip, t, bits);
+}
+
+const PoseSampleCache::Sample* PoseSampleCache::Add(Table& table, const AnimationClip& clip, float t,
+                                                    uint32_t bits) {
   const uint32_t set = (bits * 2654435769u) >> (32 - kSetBits);
-  uint64_t* keys = table->keys.data() + set * kWays;
-  Sample* slots = table->samples.get() + set * kWays * n;
-  for (uint32_t w = 0; w < kWays; ++w)
-    if (keys[w] == key) {
-      lastKey_ = key;
-      lastSamples_ = slots + w * n;
-      return lastSamples_;
-    }
-  uint8_t& victim = table->next[set];
+  uint8_t& victim = table.next[set];
   const uint32_t w = victim;
   victim = static_cast<uint8_t>((w + 1) % kWays);
-  keys[w] = key;
-  Sample* out = slots + w * n;
-  Fill(*clip, t, out);
-  lastKey_ = key;
+  table.keys[set * kWays + w] = kFilled | bits;
+  Sample* out = table.samples.get() + (set * kWays + w) * table.curves;
+  Fill(clip, t, out);
+  lastKey_ = kFilled | bits;
   lastSamples_ = out;
   return out;
 }

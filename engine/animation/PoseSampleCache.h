@@ -5,13 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/animation/AnimatorController.h"
 #include "engine/core/Math.h"
 
 namespace engine {
-
-class AnimationClip;
-class AnimatorController;
-struct AnimatorState;
 
 // Curve samples shared by the animators of a world, kept from frame to frame. An army's units start
 // together, so nearly every animator in a state samples its clip at the same time as the others in
@@ -45,6 +42,7 @@ class PoseSampleCache {
 
   // One sample per curve of `state` (a state of `owner`, with a clip) at clip time t. The pointer is
   // good until the next Get or Forget.
+  // Inline up to finding a time already kept in a table already found: nearly every call.
   const Sample* Get(const std::shared_ptr<const AnimatorController>& owner, const AnimatorState& state,
                     float t);
   // Ends the frame: the room of clips that have gone away is released (another may come to live where
@@ -81,6 +79,19 @@ class PoseSampleCache {
   static void Reset(Table& table, const std::shared_ptr<const AnimationClip>& clip);
   static void Fill(const AnimationClip& clip, float t, Sample* out);
 
+  // A key: the time's bits with bit 32 set, so that 0 marks an empty slot.
+  static constexpr uint64_t kFilled = uint64_t{1} << 32;
+  static Front& FrontOf(Front* front, const AnimationClip* clip) {
+    const uint64_t address = reinterpret_cast<uintptr_t>(clip);
+    return front[(address * 0x9E3779B97F4A7C15ull) >> (64 - kFrontBits)];
+  }
+  // Whether `table` keeps its clip's samples at the time of `bits`; if so they are the last answer.
+  bool Find(const Table& table, uint32_t bits);
+  // The rest of Get: the clip's table is not at hand, or the time is not kept.
+  const Sample* GetElsewhere(const std::shared_ptr<const AnimatorController>& owner,
+                             const AnimatorState& state, float t, uint32_t bits);
+  const Sample* Add(Table& table, const AnimationClip& clip, float t, uint32_t bits);
+
   std::unordered_map<const AnimationClip*, Table> tables_;  // nodes stay put, so Table* do too
   Front front_[1u << kFrontBits];
   const AnimationClip* lastClip_ = nullptr;
@@ -88,5 +99,38 @@ class PoseSampleCache {
   uint64_t lastKey_ = 0;
   const Sample* lastSamples_ = nullptr;
 };
+
+inline bool PoseSampleCache::Find(const Table& table, uint32_t bits) {
+  const uint64_t key = kFilled | bits;
+  // Fibonacci hashing spreads the low mantissa bits, where nearby clip times differ.
+  const uint32_t set = (bits * 2654435769u) >> (32 - kSetBits);
+  const uint64_t* keys = table.keys.data() + set * kWays;
+  for (uint32_t w = 0; w < kWays; ++w)
+    if (keys[w] == key) {
+      lastKey_ = key;
+      lastSamples_ = table.samples.get() + (set * kWays + w) * table.curves;
+      return true;
+    }
+  return false;
+}
+
+inline const PoseSampleCache::Sample* PoseSampleCache::Get(
+    const std::shared_ptr<const AnimatorController>& owner, const AnimatorState& state, float t) {
+  // Times compare bit for bit: a time that merely compares equal (-0 and +0) is sampled afresh.
+  uint32_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  const AnimationClip* clip = state.clip.get();
+  if (clip == lastClip_ && SameOwner(last_->keeper, state.clip)) {
+    if (lastKey_ == (kFilled | bits)) return lastSamples_;
+  } else {
+    const Front& f = FrontOf(front_, clip);
+    if (f.clip != clip || !SameOwner(f.table->keeper, state.clip) || f.table->curves != clip->curves.size())
+      return GetElsewhere(owner, state, t, bits);
+    lastClip_ = clip;
+    last_ = f.table;
+  }
+  if (Find(*last_, bits)) return lastSamples_;
+  return Add(*last_, *clip, t, bits);
+}
 
 }  // namespace engine
