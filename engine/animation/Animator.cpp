@@ -302,7 +302,15 @@ bool Animator::ConditionsHold(const std::vector<TransitionCondition>& conditions
   return true;
 }
 
-bool Animator::ExitTimeHolds(const AnimatorTransition& t, double t0, double t1) const {
+// Most frames of a clip with events pass none: a clip played once and over, or the stretch before
+// the first event or after the last. Only those frames are told apart here; the rest is RaiseEvents'.
+inline bool Animator::MayRaise(const AnimationClip& clip, double t0, double t1) {
+  if (clip.loop) return true;
+  // Written as the cases that raise nothing, so that a NaN still goes the long way.
+  return !(t0 >= clip.length || t0 > clip.events.back().time || t1 < clip.events.front().time);
+}
+
+inline bool Animator::ExitTimeHolds(const AnimatorTransition& t, double t0, double t1) const {
   if (!t.hasExitTime) return true;
   const AnimatorState& s = controller_->states[state_];
   const double len = s.clip ? s.clip->length : 1.0;
@@ -338,7 +346,7 @@ void Animator::Advance(float dt, PoseSampleCache& samples) {
   time_ = t1;
   if (s.clip && !s.clip->events.empty()) {
     const uint32_t epoch = epoch_;
-    RaiseEvents(*s.clip, t0, t1, epoch);
+    if (MayRaise(*s.clip, t0, t1)) RaiseEvents(*s.clip, t0, t1, epoch);
     // A receiver switched us off, rebound us or changed the state: that wins over this frame.
     if (epoch != epoch_ || !isActiveAndEnabled()) return;
   }

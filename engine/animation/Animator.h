@@ -127,6 +127,8 @@ class Animator final : public Component {
   bool ExitTimeHolds(const AnimatorTransition& t, double t0, double t1) const;
   bool TargetsCurrent(const TransitionTarget& target) const;
   void Take(const AnimatorTransition& t, int depth);
+  // False when RaiseEvents could raise nothing for [t0, t1] (true says only that it might).
+  static bool MayRaise(const AnimationClip& clip, double t0, double t1);
   void RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
   bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
   // Whether receivers_ still describes the object's component list.

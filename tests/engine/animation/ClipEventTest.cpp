@@ -48,6 +48,40 @@ TEST_F(AnimationTest, ALongFrameRaisesEveryEventItPassesInTimeOrder) {
   EXPECT_EQ(log->names, (V{"a", "b1", "b2", "c", "late"}));
 }
 
+TEST_F(AnimationTest, AClipPlayedOnceRaisesEachEventOnceWhereverTheFramesFall) {
+  // Frames that end exactly on an event leave it to the next frame; an event at the clip's end is
+  // raised by the frame that reaches the end, and none comes after it however long the state lasts.
+  struct Case {
+    const char* events;
+    float frame;
+    V heard;  // after each frame, the events so far, joined
+  };
+  const Case cases[] = {
+      {R"({"time": 0, "name": "s"}, {"time": 0.25, "name": "q"}, {"time": 1, "name": "e"})",
+       0.25f,
+       {"s", "sq", "sq", "sqe", "sqe", "sqe"}},
+      {R"({"time": 0.5, "name": "m"})", 0.25f, {"", "", "m", "m", "m"}},
+      {R"({"time": 0.5, "name": "m"})", 0.125f, {"", "", "", "", "m", "m"}},
+      {R"({"time": 0.25, "name": "a"}, {"time": 0.75, "name": "b"})", 0.25f, {"", "a", "a", "ab", "ab"}},
+      {R"({"time": 1, "name": "e"})", 0.3125f, {"", "", "", "e", "e"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.events) + " by " + std::to_string(c.frame));
+    const std::string k = std::to_string(n++);
+    Load(R"({"clips": [{"name": "K)" + k + R"(", "length": 1, "events": [)" + c.events +
+         R"(]}], "controllers": [{"name": "C)" + k +
+         R"(", "default": "S", "states": [{"name": "S", "clip": "K)" + k + R"("}]}]})");
+    Play("C" + k);
+    for (const std::string& want : c.heard) {
+      world.Frame(c.frame);
+      std::string got;
+      for (const std::string& n : log->names) got += n;
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 TEST_F(AnimationTest, EventsAcrossTheWrapOfALoopingClipComeInPlayheadOrder) {
   Load(OneState(R"({"name": "K", "length": 0.5, "loop": true, "events": [
       {"time": 0.1, "name": "x"}, {"time": 0.4, "name": "y"}]})"));
