@@ -41,8 +41,8 @@ class PoseSampleCache {
   static constexpr uint32_t kWays = 4;
 
   // One sample per curve of `state` (a state of `owner`, with a clip) at clip time t. The pointer is
-  // good until the next Get or Forget.
-  // Inline up to finding a time already kept in a table already found: nearly every call.
+  // good until the next Get or Forget. Inline as far as a kept time in a table at hand, which is
+  // nearly every call.
   const Sample* Get(const std::shared_ptr<const AnimatorController>& owner, const AnimatorState& state,
                     float t);
   // Ends the frame: the room of clips that have gone away is released (another may come to live where
