@@ -363,9 +363,15 @@ void Animator::Advance(float dt, PoseSampleCache& samples) {
         break;
       }
     }
-    WritePose(samples);
-    return;
+  } else {
+    TestTransitions(t0, t1);
   }
+  WritePose(samples);
+}
+
+void Animator::TestTransitions(double t0, double t1) {
+  const AnimatorController& c = *controller_;
+  const AnimatorState& s = c.states[state_];
   // The first transition, any-state ones first, whose conditions and exit time hold is taken. Which
   // conditions held is kept, for the frames that follow while nothing changes.
   uint64_t held = 0;
@@ -384,22 +390,14 @@ void Animator::Advance(float dt, PoseSampleCache& samples) {
   };
   for (int i : c.anyStateTransitions) {
     const AnimatorTransition& t = c.transitions[i];
-    if (tryTake(t, t.canTransitionToSelf || !TargetsCurrent(t.to))) {
-      WritePose(samples);
-      return;
-    }
+    if (tryTake(t, t.canTransitionToSelf || !TargetsCurrent(t.to))) return;
   }
-  for (int i : s.transitions) {
-    if (tryTake(c.transitions[i], true)) {
-      WritePose(samples);
-      return;
-    }
-  }
+  for (int i : s.transitions)
+    if (tryTake(c.transitions[i], true)) return;
   if (k <= 64) {
     held_ = held;
     heldFor_ = state_;
   }
-  WritePose(samples);
 }
 
 void Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch) {

@@ -127,6 +127,9 @@ class Animator final : public Component {
   bool ExitTimeHolds(const AnimatorTransition& t, double t0, double t1) const;
   bool TargetsCurrent(const TransitionTarget& target) const;
   void Take(const AnimatorTransition& t, int depth);
+  // After a change of parameters or state: tests every transition of the state, takes the first
+  // that holds, and otherwise keeps which conditions held.
+  void TestTransitions(double t0, double t1);
   // False when RaiseEvents could raise nothing for [t0, t1] (true says only that it might).
   static bool MayRaise(const AnimationClip& clip, double t0, double t1);
   void RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
