@@ -542,11 +542,16 @@ void Animator::PrefetchArrays() const {
 void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples) {
   // Here rather than in the system, so that the fetches ahead are inlined into the walk.
   const size_t n = list.size();
+  // The bones of a battle of a few hundred rigs are still near from the frame before (the rest of
+  // the frame reads the weapons' bones too), and fetching them ahead costs a tenth of the stage's
+  // instructions for nothing: in the standard battle (157 troops) the stage took about 4 % longer
+  // with it. Results never depend on it.
+  const bool fetchBones = n > kFetchBonesAbove;
   for (size_t i = 0; i < n; ++i) {
-    // Three steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
+    // Steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
     if (i + 8 < n && list[i + 8]) list[i + 8]->PrefetchSelf();
     if (i + 6 < n && list[i + 6]) list[i + 6]->PrefetchArrays();
-    if (i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones();
+    if (fetchBones && i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones();
     if (Animator* a = list[i]) a->Advance(dt, samples);
   }
 }

@@ -107,6 +107,8 @@ class Animator final : public Component {
   // Advances the animators of `list` as it stands now, in order; entries may turn null on the way,
   // and those added on the way wait for the next walk.
   static void AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples);
+  // Walks over more animators than this fetch their bones ahead.
+  static constexpr size_t kFetchBonesAbove = 1024;
   void Advance(float dt, PoseSampleCache& samples);
   // Starts loading the fields Advance reads, for walks over many animators.
   void PrefetchSelf() const;
