@@ -454,6 +454,9 @@ void PhysicsWorld::ApplyMoves() {
       held_.push_back(moved_[k]);
       continue;
     }
+    // A request is in the world as it stands after the requests before it: a body held above
+    // this one is written out first.
+    if (!held_.empty()) ReleaseAbove(t);
     b.WriteRequest();
   }
   moved_.clear();

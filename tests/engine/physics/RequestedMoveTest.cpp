@@ -126,6 +126,16 @@ SceneParts Mounted(World& w, V* j) {
 Vec3 Forward(size_t, int step) {
   return {0.15f * static_cast<float>(step), 0, 0};
 }
+// The mount and, asked after it, the rider: the rider's request is in the world, where the mount
+// has gone by then.
+SceneParts MountedBothMoved(World& w, V* j) {
+  SceneParts p = Mounted(w, j);
+  p.movers.push_back(w.Find("rider"));
+  return p;
+}
+Vec3 RideAbove(size_t i, int step) {
+  return {0.15f * static_cast<float>(step) + 0.05f * static_cast<float>(i), 1.5f * static_cast<float>(i), 0};
+}
 
 // A loose trigger picked up by a moving unit halfway through.
 SceneParts PickUp(World& w, V* j) {
@@ -176,6 +186,7 @@ const MoveCase kMoveCases[] = {
     {"ArmedUnitsOnlyWalk", TwoArmed, Meet, true, false},
     {"ArmedUnitsOnlyTurn", TwoArmed, Meet, false, true},
     {"BodyOnAMovingBody", Mounted, Forward},
+    {"BodyOnAMovingBodyBothAsked", MountedBothMoved, RideAbove},
     {"ColliderPutUnderAMovingBody", PickUp, Forward, true, false, PickUpAtFour},
     {"HolderOfAColliderPutUnderAMovingBody", PickUpHeld, Forward, true, false, PickUpHolderAtFour},
 };
