@@ -79,13 +79,15 @@ float SegmentBoxSqr(const Vec3& p, const Vec3& d, const Vec3& h, float& bestT) {
 // at most: touching); 0 where only it can tell. Most pairs whose bounds touch are plainly one or
 // the other, and this costs a few compares instead of the face breaks and their pieces.
 //
-// Why it never disagrees: SegmentBoxSqr is the exact distance but for the roundings of its sums and
-// break points, a dozen units in the last place of `size` (the squares of each axis' |p| + |h| +
-// |d|) at most, and kSlack is hundreds. A piece it takes as flat (a slope below kTiny) may still
-// fall by kFlat (twice kTiny's root) times the root of `size` across it. Apart: the whole segment
-// lies beyond one face by more than the radius, so every piece counts that axis and is at least the
-// gap squared. Touching: the point of the segment nearest the box's centre is well within the
-// radius. NaNs and overflows fail the compares, and the full test answers.
+// Why it never disagrees: each piece of SegmentBoxSqr is the squared distance at the point it
+// picks but for roundings, a dozen units in the last place of `size` (the squares of each axis'
+// |p| + |h| + |d|) at most, and kSlack is hundreds (a piece misjudges which faces count only within
+// a rounding of its ends, or on an axis the segment all but keeps to). A piece it takes as flat (a
+// slope below kTiny) may miss its least by kFlat (twice kTiny's root) times the root of `size`.
+// Apart: along one of the box's axes, or the way from the box to the segment's point nearest the
+// box's centre, the whole segment lies beyond the box's span by more than the radius; the distance
+// is never less than that. Touching: that point is well within the radius. NaNs and overflows fail
+// the compares, and the full test answers.
 int SurelySide(const Vec3& p, const Vec3& d, const Vec3& h, float rr) {
   constexpr float kSlack = 1.0f / 65536, kFlat = 2e-6f;
   // A box turned inside out counts its faces the other way round: not worth a case of its own.
@@ -183,13 +185,13 @@ float Depth(const Box& b, const Vec3& x) {
 // Apart: along one of BoxBox's axes the spans lie further apart than kSlack of the boxes' sizes
 // and distance, far beyond the roundings of the spans and of the axis' direction and length; BoxBox
 // tries every axis until one is apart, so it answers the same (an edge axis it passes by, shorter
-// than a hundred-thousandth, scales the spans' distance down too far to show that much). Touching: some point
-// lies inside both boxes by more than that, so a ball around it lies in both, and along every axis the two
-// spans overlap by at least the ball's width, whatever the axis' direction and however roughly its
-// length came out. All of this takes the boxes' axes to be square to each other and of length one
-// to within a few hundred-thousandths, which puts the spans out by a part in thirty thousand at
-// most (kSlack is eight times that): the caller makes sure of it. NaNs fail the compares, and
-// BoxBox answers.
+// than a hundred-thousandth, scales the spans' distance down too far to show that much).
+// Touching: some point lies inside both boxes by more than that, so a ball around it lies in both,
+// and along every axis the two spans overlap by at least the ball's width, whatever the axis'
+// direction and however roughly its length came out. All of this takes the boxes' axes to be
+// square to each other and of length one to within a few hundred-thousandths, which puts the spans
+// out by a part in thirty thousand at most (kSlack is seven times that): the caller makes sure of
+// it. NaNs fail the compares, and BoxBox answers.
 int BoxSurelySide(const Box& s, const Box& t) {
   constexpr float kSlack = 1.0f / 4096;
   const Vec3 between = t.a - s.a;
