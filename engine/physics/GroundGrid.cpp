@@ -197,6 +197,8 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       const GridBox p = box[a];
       const uint32_t row = layerRows[p.layer];
       const uint32_t sa = slot[a];
+      // Bodies are never below -1 (none): p without one takes one that no item has.
+      const int32_t pBody = p.body >= 0 ? p.body : INT32_MIN;
 #ifdef __SSE2__
       // The four ground tests in one compare: (q.minx, -q.maxx, q.minz, -q.maxz) against
       // (p.maxx, -p.minx, p.maxz, -p.minz), lane by lane. Negating is exact and a NaN fails both
@@ -218,7 +220,7 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
         const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
                            (p.miny > q.maxy) | (q.miny > p.maxy);
 #endif
-        const bool meet = !apart & !((p.body >= 0) & (p.body == q.body)) & (((row >> q.layer) & 1) != 0) &
+        const bool meet = !apart & (q.body != pBody) & (((row >> q.layer) & 1) != 0) &
                           (((p.flags | q.flags) & anyFlags) != 0);
         at[count] = {sa, slot[b]};
         count += meet;
