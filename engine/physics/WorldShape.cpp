@@ -233,7 +233,16 @@ int BoxSurelySide(const Box& s, const Box& t) {
   const Vec3 t0 = t.a - t.axis[kt] * t.half[kt], t1 = t.a + t.axis[kt] * t.half[kt];
   float u, v;
   ClosestSegmentSegment(s0, s1, t0, t1, u, v);
-  if (inBoth((s0 + (s1 - s0) * u + t0 + (t1 - t0) * v) * 0.5f)) return -1;
+  Vec3 x = (s0 + (s1 - s0) * u + t0 + (t1 - t0) * v) * 0.5f;
+  if (inBoth(x)) return -1;
+  // Blades that only just cross: that point taken into each box in turn, a little way in from
+  // its faces, finds room inside both where there is some.
+  const Vec3 inS = glm::max(s.half - 2 * slack, Vec3(0)), inT = glm::max(t.half - 2 * slack, Vec3(0));
+  for (int k = 0; k < 3; ++k) {
+    x = ToWorld(s, glm::clamp(ToLocal(s, x), -inS, inS));
+    x = ToWorld(t, glm::clamp(ToLocal(t, x), -inT, inT));
+    if (inBoth(x)) return -1;
+  }
   return 0;
 }
 

@@ -164,28 +164,39 @@ TEST(BoxAgainstBox, AgreesWithTheFullTestFaceToFaceAndEdgeToEdge) {
 }
 
 // Weapons turned every way against each other, near enough that their bounds touch, on a
-// battlefield's coordinates; some with rotations a little off length one, which only the full test
-// takes, and some nearly parallel, whose edge axes the full test passes by.
+// battlefield's coordinates; a quarter moved to just where they begin to touch; some with rotations
+// a little off length one, which only the full test takes, and some nearly parallel, whose edge
+// axes the full test passes by.
 TEST(BoxAgainstBox, AgreesWithTheFullTestOnManyPairs) {
   Rng rng{0xD1B54A32D192ED03ull};
   int touching = 0, apart = 0;
-  for (int k = 0; k < 60000; ++k) {
+  for (int k = 0; k < 24000; ++k) {
     const Vec3 base{rng.Range(-3000, 3000), rng.Range(0, 3), rng.Range(-3000, 3000)};
     const Vec3 ha{rng.Range(0.01f, 0.3f), rng.Range(0.01f, 0.3f), rng.Range(0.05f, 1.2f)};
     const Vec3 hb{rng.Range(0.01f, 0.3f), rng.Range(0.01f, 0.3f), rng.Range(0.05f, 1.2f)};
     const Quat qa = rng.Rotation();
     Quat qb = k % 7 == 0 ? qa * glm::angleAxis(rng.Range(-1e-3f, 1e-3f), Vec3{0, 1, 0}) : rng.Rotation();
     if (k % 11 == 0) qb *= 1.0f + rng.Range(-1e-4f, 1e-4f);
-    const Vec3 off{rng.Range(-0.9f, 0.9f), rng.Range(-0.9f, 0.9f), rng.Range(-0.9f, 0.9f)};
-    const WorldShape a = MakeBox(base, ha, qa), b = MakeBox(base + off, hb, qb);
+    Vec3 off{rng.Range(-0.9f, 0.9f), rng.Range(-0.9f, 0.9f), rng.Range(-0.9f, 0.9f)};
+    const WorldShape a = MakeBox(base, ha, qa);
+    if (k % 4 == 0) {
+      // Moved along the same line to just where they begin or stop touching.
+      float in = 0, out = 4;
+      for (int step = 0; step < 20; ++step) {
+        const float mid = 0.5f * (in + out);
+        (BoxTouchesBoxFully(a, MakeBox(base + off * mid, hb, qb)) ? in : out) = mid;
+      }
+      off *= k % 8 == 0 ? in : out;
+    }
+    const WorldShape b = MakeBox(base + off, hb, qb);
     const bool full = BoxTouchesBoxFully(a, b);
     touching += full;
     apart += !full;
     ASSERT_EQ(Overlap(a, b, nullptr), full) << "pair " << k;
     ASSERT_EQ(Overlap(b, a, nullptr), full) << "pair " << k;
   }
-  EXPECT_GT(touching, 8000);
-  EXPECT_GT(apart, 8000);
+  EXPECT_GT(touching, 3000);
+  EXPECT_GT(apart, 3000);
 }
 
 }  // namespace
