@@ -170,7 +170,6 @@ bool SweptBox(const WorldShape& s, const Box& b, Contact* c, bool quick = true) 
   return true;
 }
 
-// Separating axes of two boxes; the axis of least overlap gives the contact.
 // How far `x` lies inside the box on its shallowest axis (below 0: outside).
 float Depth(const Box& b, const Vec3& x) {
   const Vec3 l = ToLocal(b, x);
@@ -246,6 +245,7 @@ int BoxSurelySide(const Box& s, const Box& t) {
   return 0;
 }
 
+// Separating axes of two boxes; the axis of least overlap gives the contact.
 bool BoxBox(const Box& s, const Box& t, Contact* c, bool quick = true) {
   if (quick) {
     // A contact wants the full test's axis of least overlap.
