@@ -93,8 +93,9 @@ void GroundGrid::Finish(const GridBox* boxes) {
   width_ = static_cast<uint64_t>(static_cast<int64_t>(maxCx_) - minCx_) + 3;
   // The far corner's key: no item's is larger, and it is known before any item's is worked out.
   const uint64_t maxKey = Key(maxCx_, maxCz_);
-  // On a crowded field, where each cell starts, so that the pair loop looks neighbours up.
-  dense_ = maxKey < 4 * n + 1024;
+  // On a crowded field, where each cell starts, so that the pair loop looks neighbours up (its
+  // keys fit in 32 bits: each is placed packed with its slot).
+  dense_ = maxKey < 4 * n + 1024 && maxKey <= UINT32_MAX;
   if (dense_) {
     // Few more cells than items: counted out cell by cell, each item goes straight to its place,
     // in the order added (so items of one cell keep it). The cell starts are the counts added up.
@@ -103,11 +104,13 @@ void GroundGrid::Finish(const GridBox* boxes) {
     start_.assign(cells, 0);
     uint32_t* start = start_.data();
     // Counted two cells on and placed through the next: once every item is placed, each entry
-    // has moved on to where its cell starts.
+    // has moved on to where its cell starts. The keys first, so that the counts, all over their
+    // array on a large field, are asked for ahead.
+    for (size_t i = 0; i < n; ++i) recs_[i].key = Key(CellX(recs_[i].key), CellZ(recs_[i].key));
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < n; ++i) {
-      const uint64_t k = Key(CellX(recs_[i].key), CellZ(recs_[i].key));
-      recs_[i].key = k;
-      ++start[k + 2];
+      if (i + kAhead < n) __builtin_prefetch(&start[recs_[i + kAhead].key + 2], 1);
+      ++start[recs_[i].key + 2];
     }
     // The running sum in a register: read back from the entry just written, each step would wait
     // for the store.
@@ -116,22 +119,24 @@ void GroundGrid::Finish(const GridBox* boxes) {
       sum += start[c];
       start[c] = sum;
     }
-    // The places are all over the arrays: ask for them ahead, where the cell's next item would
-    // go now (items of a cell sit together, so that is near enough).
-    constexpr size_t kAhead = 16;
+    // Only the key and slot go straight to their places, all over one array, packed in eight
+    // bytes: boxes sent there too would each take lines more to be read and written back. The
+    // boxes are then read in cell order, asked for ahead as the slots say, and written one after
+    // another.
+    uint64_t* packed = keys_.data();
     for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) {
-        const uint64_t ahead = recs_[i + kAhead].key;
-        const uint32_t to = start[ahead + 1];
-        __builtin_prefetch(&boxes_[to], 1);
-        __builtin_prefetch(&keys_[to], 1);
-        __builtin_prefetch(&slots_[to], 1);
-      }
+      if (i + kAhead < n) __builtin_prefetch(&packed[start[recs_[i + kAhead].key + 1]], 1);
       const KeyIndex r = recs_[i];
-      const uint32_t at = start[r.key + 1]++;
-      keys_[at] = r.key;
-      slots_[at] = r.index;
-      boxes_[at] = boxes[r.index];
+      packed[start[r.key + 1]++] = r.key << 32 | r.index;
+    }
+    uint32_t* slots = slots_.data();
+    GridBox* sorted = boxes_.data();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&boxes[static_cast<uint32_t>(packed[i + kAhead])]);
+      const uint32_t slot = static_cast<uint32_t>(packed[i]);
+      slots[i] = slot;
+      packed[i] >>= 32;
+      sorted[i] = boxes[slot];
     }
     return;
   }
@@ -192,6 +197,8 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       const GridBox p = box[a];
       const uint32_t row = layerRows[p.layer];
       const uint32_t sa = slot[a];
+      // Bodies are never below -1 (none): p without one takes one that no item has.
+      const int32_t pBody = p.body >= 0 ? p.body : INT32_MIN;
 #ifdef __SSE2__
       // The four ground tests in one compare: (q.minx, -q.maxx, q.minz, -q.maxz) against
       // (p.maxx, -p.minx, p.maxz, -p.minz), lane by lane. Negating is exact and a NaN fails both
@@ -213,7 +220,7 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
         const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
                            (p.miny > q.maxy) | (q.miny > p.maxy);
 #endif
-        const bool meet = !apart & !((p.body >= 0) & (p.body == q.body)) & (((row >> q.layer) & 1) != 0) &
+        const bool meet = !apart & (q.body != pBody) & (((row >> q.layer) & 1) != 0) &
                           (((p.flags | q.flags) & anyFlags) != 0);
         at[count] = {sa, slot[b]};
         count += meet;

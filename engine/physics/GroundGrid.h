@@ -96,6 +96,11 @@ class GroundGrid {
     if (x0 > x1 || z0 > z1) return;
     for (int z = z0; z <= z1; ++z) {
       const uint64_t last = Key(x1, z);
+      if (dense_) {
+        // Where each cell starts is known: no search.
+        for (size_t i = start_[Key(x0, z)], end = start_[last + 1]; i < end; ++i) f(slots_[i]);
+        continue;
+      }
       for (size_t i = LowerBound(Key(x0, z)); i < keys_.size() && keys_[i] <= last; ++i) f(slots_[i]);
     }
   }
@@ -114,7 +119,7 @@ class GroundGrid {
   // Each added item's slot and, until Finish() turns it into the cell key, its cell packed.
   std::vector<KeyIndex> recs_, spare_;
   // When the occupied extent is not much larger than the item count: the first sorted item of
-  // every cell key (and past the last row).
+  // every cell key (and past the last row), after Finish() at start_[key].
   bool dense_ = false;
   std::vector<uint32_t> start_;
   // Sorted by cell: keys_ (row-major cell index within the padded extent), boxes_ and slots_.

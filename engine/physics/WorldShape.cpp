@@ -75,13 +75,72 @@ float SegmentBoxSqr(const Vec3& p, const Vec3& d, const Vec3& h, float& bestT) {
   return best;
 }
 
+// Where SegmentBoxSqr(p, d, h) surely comes out on one side of rr, that side (+1 above: apart; -1
+// at most: touching); 0 where only it can tell. Most pairs whose bounds touch are plainly one or
+// the other, and this costs a few compares instead of the face breaks and their pieces.
+//
+// Why it never disagrees: each piece of SegmentBoxSqr is the squared distance at the point it
+// picks but for roundings, a dozen units in the last place of `size` (the squares of each axis'
+// |p| + |h| + |d|) at most, and kSlack is hundreds (a piece misjudges which faces count only within
+// a rounding of its ends, or on an axis the segment all but keeps to). A piece it takes as flat (a
+// slope below kTiny) may miss its least by kFlat (twice kTiny's root) times the root of `size`.
+// Apart: along one of the box's axes, or the way from the box to the segment's point nearest the
+// box's centre, the whole segment lies beyond the box's span by more than the radius; the distance
+// is never less than that. Touching: that point is well within the radius. NaNs and overflows fail
+// the compares, and the full test answers.
+int SurelySide(const Vec3& p, const Vec3& d, const Vec3& h, float rr) {
+  constexpr float kSlack = 1.0f / 65536, kFlat = 2e-6f;
+  // A box turned inside out counts its faces the other way round: not worth a case of its own.
+  if (!(h.x >= 0 && h.y >= 0 && h.z >= 0)) return 0;
+  float size = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float m = std::fabs(p[i]) + h[i] + std::fabs(d[i]);
+    size += m * m;
+  }
+  const float slack = kSlack * (size + rr);
+  for (int i = 0; i < 3; ++i) {
+    const float above = p[i] - h[i], below = -(p[i] + h[i]);
+    const float gap = std::max(std::min(above, above + d[i]), std::min(below, below - d[i]));
+    if (gap > 0 && gap * gap > rr + slack) return 1;
+  }
+  const float dd = glm::dot(d, d);
+  const float t = dd > kTiny ? std::clamp(-glm::dot(p, d) / dd, 0.0f, 1.0f) : 0.0f;
+  float out = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float g = std::max(0.0f, std::fabs(p[i] + t * d[i]) - h[i]);
+    out += g * g;
+  }
+  // The slope bound takes (3 + size) / 2 for the root of 3 * size.
+  if (out + slack + kFlat * (3 + size) < rr) return -1;
+  if (!(out > 0)) return 0;
+  // Past a corner or an edge: the way from the box to that point is an axis to try.
+  const float len = std::sqrt(out);
+  Vec3 n;
+  float reach = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float x = p[i] + t * d[i];
+    n[i] = (x - std::clamp(x, -h[i], h[i])) / len;
+    reach += h[i] * std::fabs(n[i]);
+  }
+  const float from = glm::dot(n, p);
+  const float gap = std::min(from, from + glm::dot(n, d)) - reach;
+  if (gap > 0 && gap * gap > rr + slack) return 1;
+  return 0;
+}
+
 // Swept shape s against box b; the contact normal points from s toward b.
-bool SweptBox(const WorldShape& s, const Box& b, Contact* c) {
+bool SweptBox(const WorldShape& s, const Box& b, Contact* c, bool quick = true) {
   const Vec3 p = ToLocal(b, s.a);
   const Vec3 d = ToLocal(b, s.b) - p;
+  const float rr = s.radius * s.radius;
+  if (quick) {
+    // A contact wants the full test's closest point.
+    const int side = SurelySide(p, d, b.half, rr);
+    if (side > 0 || (side < 0 && !c)) return side < 0;
+  }
   float t;
   const float d2 = SegmentBoxSqr(p, d, b.half, t);
-  if (d2 > s.radius * s.radius) return false;
+  if (d2 > rr) return false;
   if (c) {
     const Vec3 onSeg = p + d * t;
     const Vec3 onBox = glm::clamp(onSeg, -b.half, b.half);
@@ -111,8 +170,88 @@ bool SweptBox(const WorldShape& s, const Box& b, Contact* c) {
   return true;
 }
 
+// How far `x` lies inside the box on its shallowest axis (below 0: outside).
+float Depth(const Box& b, const Vec3& x) {
+  const Vec3 l = ToLocal(b, x);
+  return std::min({b.half.x - std::fabs(l.x), b.half.y - std::fabs(l.y), b.half.z - std::fabs(l.z)});
+}
+
+// Where two boxes are surely apart (+1) or surely touch (-1) by BoxBox's tests; 0 where only they
+// can tell. Most pairs of weapons whose bounds touch are plainly one or the other, and this takes
+// no roots or divisions for most of them: the axes are tried through the dots of one box's axes
+// with the other's, each axis' spans scaled by its length rather than divided by it.
+//
+// Apart: along one of BoxBox's axes the spans lie further apart than kSlack of the boxes' sizes
+// and distance, far beyond the roundings of the spans and of the axis' direction and length; BoxBox
+// tries every axis until one is apart, so it answers the same (an edge axis it passes by, shorter
+// than a hundred-thousandth, scales the spans' distance down too far to show that much).
+// Touching: some point lies inside both boxes by more than that, so a ball around it lies in both,
+// and along every axis the two spans overlap by at least the ball's width, whatever the axis'
+// direction and however roughly its length came out. All of this takes the boxes' axes to be
+// square to each other and of length one to within a few hundred-thousandths, which puts the spans
+// out by a part in thirty thousand at most (kSlack is seven times that): the caller makes sure of
+// it. NaNs fail the compares, and BoxBox answers.
+int BoxSurelySide(const Box& s, const Box& t) {
+  constexpr float kSlack = 1.0f / 4096;
+  const Vec3 between = t.a - s.a;
+  const Vec3 hs = glm::abs(s.half), ht = glm::abs(t.half);
+  const float slack = kSlack * (hs.x + hs.y + hs.z + ht.x + ht.y + ht.z + std::fabs(between.x) +
+                                std::fabs(between.y) + std::fabs(between.z));
+  float r[3][3], ar[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) {
+      r[i][k] = glm::dot(s.axis[i], t.axis[k]);
+      ar[i][k] = std::fabs(r[i][k]);
+    }
+  const Vec3 ts{glm::dot(between, s.axis[0]), glm::dot(between, s.axis[1]), glm::dot(between, s.axis[2])};
+  for (int i = 0; i < 3; ++i) {
+    const float rb = t.half[0] * ar[i][0] + t.half[1] * ar[i][1] + t.half[2] * ar[i][2];
+    if (std::fabs(ts[i]) - s.half[i] - rb > slack) return 1;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const float ra = s.half[0] * ar[0][k] + s.half[1] * ar[1][k] + s.half[2] * ar[2][k];
+    if (std::fabs(glm::dot(between, t.axis[k])) - t.half[k] - ra > slack) return 1;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int k = 0; k < 3; ++k) {
+      const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+      const float ra = s.half[i1] * ar[i2][k] + s.half[i2] * ar[i1][k];
+      const float rb = t.half[k1] * ar[i][k2] + t.half[k2] * ar[i][k1];
+      if (std::fabs(ts[i2] * r[i1][k] - ts[i1] * r[i2][k]) - ra - rb > slack) return 1;
+    }
+  }
+  auto inBoth = [&](const Vec3& x) { return std::min(Depth(s, x), Depth(t, x)) > slack; };
+  if (inBoth(t.a) || inBoth(s.a) || inBoth(s.a + between * 0.5f)) return -1;
+  // Weapons cross: where the boxes' long axes pass closest.
+  auto longest = [](const Box& b) {
+    return b.half.x >= b.half.y && b.half.x >= b.half.z ? 0 : b.half.y >= b.half.z ? 1 : 2;
+  };
+  const int ks = longest(s), kt = longest(t);
+  const Vec3 s0 = s.a - s.axis[ks] * s.half[ks], s1 = s.a + s.axis[ks] * s.half[ks];
+  const Vec3 t0 = t.a - t.axis[kt] * t.half[kt], t1 = t.a + t.axis[kt] * t.half[kt];
+  float u, v;
+  ClosestSegmentSegment(s0, s1, t0, t1, u, v);
+  Vec3 x = (s0 + (s1 - s0) * u + t0 + (t1 - t0) * v) * 0.5f;
+  if (inBoth(x)) return -1;
+  // Blades that only just cross: that point taken into each box in turn, a little way in from
+  // its faces, finds room inside both where there is some.
+  const Vec3 inS = glm::max(s.half - 2 * slack, Vec3(0)), inT = glm::max(t.half - 2 * slack, Vec3(0));
+  for (int k = 0; k < 3; ++k) {
+    x = ToWorld(s, glm::clamp(ToLocal(s, x), -inS, inS));
+    x = ToWorld(t, glm::clamp(ToLocal(t, x), -inT, inT));
+    if (inBoth(x)) return -1;
+  }
+  return 0;
+}
+
 // Separating axes of two boxes; the axis of least overlap gives the contact.
-bool BoxBox(const Box& s, const Box& t, Contact* c) {
+bool BoxBox(const Box& s, const Box& t, Contact* c, bool quick = true) {
+  if (quick) {
+    // A contact wants the full test's axis of least overlap.
+    const int side = BoxSurelySide(s, t);
+    if (side > 0 || (side < 0 && !c)) return side < 0;
+  }
   const Vec3 between = t.a - s.a;
   float least = INFINITY;
   Vec3 bestAxis{1, 0, 0};
@@ -197,11 +336,25 @@ bool OverlapWithContact(const WorldShape& s, const WorldShape& t, Contact& c) {
 }
 
 bool OverlapOther(const WorldShape& s, const WorldShape& t, Contact* c) {
-  if (s.box && t.box) return BoxBox(Box(s), Box(t), c);
+  if (s.box && t.box) {
+    // A rotation within a few millionths of length one (as rounding leaves the rotations of bones
+    // placed on bones: a millionth and a half at most in a battle) turns the unit axes into ones
+    // square to each other and as long, to within a few hundred-thousandths.
+    auto nearUnit = [](const Quat& q) { return std::fabs(glm::dot(q, q) - 1.0f) < 4e-6f; };
+    return BoxBox(Box(s), Box(t), c, nearUnit(s.rotation) && nearUnit(t.rotation));
+  }
   if (!s.box) return SweptBox(s, Box(t), c);
   const bool hit = SweptBox(t, Box(s), c);
   if (hit && c) c->normal = -c->normal;
   return hit;
+}
+
+bool BoxTouchesBoxFully(const WorldShape& s, const WorldShape& t) {
+  return BoxBox(Box(s), Box(t), nullptr, false);
+}
+
+bool SweptTouchesBoxFully(const WorldShape& swept, const WorldShape& box) {
+  return SweptBox(swept, Box(box), nullptr, false);
 }
 
 bool OverlapsSphere(const WorldShape& s, const Vec3& p, float radius) {

@@ -168,6 +168,12 @@ inline bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
   return OverlapOther(s, t, c);
 }
 
+// A swept shape against a box, always by the full test: what the quick answer for shapes
+// clearly apart must agree with.
+bool SweptTouchesBoxFully(const WorldShape& swept, const WorldShape& box);
+// Two boxes, always by the full test, likewise.
+bool BoxTouchesBoxFully(const WorldShape& s, const WorldShape& t);
+
 // Overlap() with the contact wanted, out of line: for the few callers outside the pair loop, so
 // that the loop keeps its own copy inline.
 bool OverlapWithContact(const WorldShape& s, const WorldShape& t, Contact& c);

@@ -1,0 +1,202 @@
+// The quick answers for shapes plainly apart or plainly touching must be the full tests' answers, to
+// the bit, including where the two barely touch and far from the origin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/physics/WorldShape.h"
+
+namespace {
+
+using namespace engine;
+using engine::physics_detail::BoxTouchesBoxFully;
+using engine::physics_detail::Contact;
+using engine::physics_detail::Overlap;
+using engine::physics_detail::SweptTouchesBoxFully;
+using engine::physics_detail::WorldShape;
+
+WorldShape MakeBox(const Vec3& centre, const Vec3& half, const Quat& rotation) {
+  WorldShape s;
+  s.box = 1;
+  s.a = centre;
+  s.b = half;
+  s.rotation = rotation;
+  return s;
+}
+
+WorldShape MakeSwept(const Vec3& a, const Vec3& b, float radius) {
+  WorldShape s;
+  s.a = a;
+  s.b = b;
+  s.radius = radius;
+  return s;
+}
+
+// Every way the pair loop and the notices ask, either way round, against the full test.
+void ExpectSameAnswer(const WorldShape& swept, const WorldShape& box, const char* what) {
+  const bool full = SweptTouchesBoxFully(swept, box);
+  Contact c;
+  EXPECT_EQ(Overlap(swept, box, nullptr), full) << what;
+  EXPECT_EQ(Overlap(box, swept, nullptr), full) << what;
+  EXPECT_EQ(Overlap(swept, box, &c), full) << what;
+  EXPECT_EQ(Overlap(box, swept, &c), full) << what;
+}
+
+struct Rng {
+  uint64_t state;
+  float Uniform() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<float>(state >> 40) / static_cast<float>(1u << 24);
+  }
+  float Range(float lo, float hi) { return lo + (hi - lo) * Uniform(); }
+  Quat Rotation() {
+    const Quat q{Range(-1, 1), Range(-1, 1), Range(-1, 1), Range(-1, 1)};
+    return glm::length(q) > 1e-3f ? glm::normalize(q) : Quat{1, 0, 0, 0};
+  }
+};
+
+// A point `gap` beyond face `axis` (sign `side`) of the box, at box-local (u, v) across the face,
+// and a direction along that face: a shape swept from there is exactly `gap` from the box's face.
+struct FacePoint {
+  Vec3 point, along;
+};
+FacePoint OffFace(const WorldShape& box, int axis, float side, float gap, float u, float v) {
+  Vec3 local{u * box.b.x, u * box.b.y, u * box.b.z};
+  local[(axis + 2) % 3] = v * box.b[(axis + 2) % 3];
+  local[axis] = side * (box.b[axis] + gap);
+  Vec3 along{0, 0, 0};
+  along[(axis + 1) % 3] = box.b[(axis + 1) % 3] * 0.5f;
+  return {box.a + box.rotation * local, box.rotation * along};
+}
+
+// Spheres and capsules set off each face of a tilted weapon by the radius times (1 + e): the ones
+// just in, on, and just out, where rounding decides, and the ones plainly out the quick answer
+// takes.
+TEST(SweptAgainstBox, AgreesWithTheFullTestAtEachFace) {
+  const float kRel[] = {-1e-2f, -1e-5f, -1e-7f, 0, 1e-7f, 1e-6f, 1e-5f, 2e-5f, 1e-4f, 1e-2f, 1.0f};
+  const Vec3 kAt[] = {{0.3f, 1.1f, -0.4f}, {1500.25f, 0.9f, -2750.5f}};
+  const float kRadius[] = {0.05f, 0.5f};
+  const Quat tilt = glm::angleAxis(0.7f, glm::normalize(Vec3{1, 2, 3}));
+  for (const Vec3& at : kAt) {
+    const WorldShape box = MakeBox(at, {0.05f, 0.08f, 0.6f}, tilt);
+    for (float radius : kRadius)
+      for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f})
+          for (float e : kRel) {
+            const FacePoint f = OffFace(box, axis, side, radius * (1 + e), 0.3f, -0.6f);
+            ExpectSameAnswer(MakeSwept(f.point, f.point, radius), box, "sphere");
+            ExpectSameAnswer(MakeSwept(f.point - f.along, f.point + f.along, radius), box, "capsule");
+          }
+  }
+  // Well in and well out, so that the table above cannot pass by both answers going one way.
+  const WorldShape box = MakeBox(kAt[0], {0.05f, 0.08f, 0.6f}, tilt);
+  const FacePoint in = OffFace(box, 2, 1, 0.4f, 0, 0), out = OffFace(box, 2, 1, 0.6f, 0, 0);
+  EXPECT_TRUE(SweptTouchesBoxFully(MakeSwept(in.point, in.point, 0.5f), box));
+  EXPECT_FALSE(SweptTouchesBoxFully(MakeSwept(out.point, out.point, 0.5f), box));
+}
+
+// Upright bodies against boxes turned every way, their bounds near or touching, on a battlefield's
+// coordinates, and segments set off faces by gaps spread over many sizes around the radius.
+TEST(SweptAgainstBox, AgreesWithTheFullTestOnManyPairs) {
+  Rng rng{0x9E3779B97F4A7C15ull};
+  int touching = 0, apart = 0;
+  for (int k = 0; k < 60000; ++k) {
+    const Vec3 base{rng.Range(-3000, 3000), rng.Range(0, 3), rng.Range(-3000, 3000)};
+    const Vec3 half{rng.Range(0.01f, 0.8f), rng.Range(0.01f, 0.8f), rng.Range(0.01f, 1.2f)};
+    const WorldShape box = MakeBox(base, half, rng.Rotation());
+    const float radius = rng.Range(0.05f, 1.0f);
+    WorldShape swept;
+    if (k % 2 == 0) {
+      const Vec3 foot = base + Vec3{rng.Range(-2, 2), rng.Range(-2.5f, 0.5f), rng.Range(-2, 2)};
+      swept = MakeSwept(foot, foot + Vec3{0, rng.Range(0, 2), 0}, radius);
+    } else {
+      const float gap = radius * (1 + std::ldexp(rng.Range(-1, 1), -static_cast<int>(rng.Range(0, 24))));
+      const FacePoint f = OffFace(box, k / 2 % 3, k / 6 % 2 ? 1.0f : -1.0f, gap, rng.Range(-1.5f, 1.5f),
+                                  rng.Range(-1.5f, 1.5f));
+      swept = MakeSwept(f.point, f.point + f.along * rng.Range(-2, 2), radius);
+    }
+    const bool full = SweptTouchesBoxFully(swept, box);
+    touching += full;
+    apart += !full;
+    ASSERT_EQ(Overlap(swept, box, nullptr), full) << "pair " << k;
+    ASSERT_EQ(Overlap(box, swept, nullptr), full) << "pair " << k;
+  }
+  // Both answers come up often.
+  EXPECT_GT(touching, 10000);
+  EXPECT_GT(apart, 10000);
+}
+
+void ExpectSameBoxAnswer(const WorldShape& s, const WorldShape& t, const char* what) {
+  const bool full = BoxTouchesBoxFully(s, t);
+  Contact c;
+  EXPECT_EQ(Overlap(s, t, nullptr), full) << what;
+  EXPECT_EQ(Overlap(t, s, nullptr), full) << what;
+  EXPECT_EQ(Overlap(s, t, &c), full) << what;
+}
+
+// Two blades set face to face, and crossed edge to edge, at gaps of (1 + e) times a small gap
+// either way of touching: what decides is the face axis in the one, an edge axis in the other.
+TEST(BoxAgainstBox, AgreesWithTheFullTestFaceToFaceAndEdgeToEdge) {
+  const float kRel[] = {-1.0f, -1e-2f, -1e-4f, -1e-6f, 0, 1e-6f, 1e-4f, 1e-3f, 1e-2f, 1.0f};
+  const Vec3 kAt[] = {{0.2f, 1.0f, 0.4f}, {-2250.5f, 1.2f, 1750.25f}};
+  const Vec3 half{0.04f, 0.05f, 0.6f};
+  const Quat tilt = glm::angleAxis(0.4f, glm::normalize(Vec3{2, 1, -1}));
+  for (const Vec3& at : kAt) {
+    const WorldShape a = MakeBox(at, half, tilt);
+    for (float e : kRel) {
+      const float gap = 0.01f * e;
+      for (int axis = 0; axis < 3; ++axis) {
+        Vec3 off{0, 0, 0};
+        off[axis] = 2 * half[axis] + gap;
+        ExpectSameBoxAnswer(a, MakeBox(at + tilt * off, half, tilt), "faces");
+      }
+      // Crossed at right angles, their long edges a gap apart along what is square to both.
+      const Quat crossed = tilt * glm::angleAxis(1.5707964f, Vec3{1, 0, 0});
+      const Vec3 off = tilt * Vec3{2 * half.x + gap, 0, 0};
+      ExpectSameBoxAnswer(a, MakeBox(at + off, half, crossed), "crossed");
+      const Quat skew = tilt * glm::angleAxis(0.8f, Vec3{0, 1, 0}) * glm::angleAxis(0.9f, Vec3{1, 0, 0});
+      ExpectSameBoxAnswer(a, MakeBox(at + tilt * Vec3{half.x + gap, half.y + gap, 0}, half, skew), "skew");
+    }
+  }
+}
+
+// Weapons turned every way against each other, near enough that their bounds touch, on a
+// battlefield's coordinates; a quarter moved to just where they begin to touch; some with rotations
+// a little off length one, which only the full test takes, and some nearly parallel, whose edge
+// axes the full test passes by.
+TEST(BoxAgainstBox, AgreesWithTheFullTestOnManyPairs) {
+  Rng rng{0xD1B54A32D192ED03ull};
+  int touching = 0, apart = 0;
+  for (int k = 0; k < 24000; ++k) {
+    const Vec3 base{rng.Range(-3000, 3000), rng.Range(0, 3), rng.Range(-3000, 3000)};
+    const Vec3 ha{rng.Range(0.01f, 0.3f), rng.Range(0.01f, 0.3f), rng.Range(0.05f, 1.2f)};
+    const Vec3 hb{rng.Range(0.01f, 0.3f), rng.Range(0.01f, 0.3f), rng.Range(0.05f, 1.2f)};
+    const Quat qa = rng.Rotation();
+    Quat qb = k % 7 == 0 ? qa * glm::angleAxis(rng.Range(-1e-3f, 1e-3f), Vec3{0, 1, 0}) : rng.Rotation();
+    if (k % 11 == 0) qb *= 1.0f + rng.Range(-1e-4f, 1e-4f);
+    Vec3 off{rng.Range(-0.9f, 0.9f), rng.Range(-0.9f, 0.9f), rng.Range(-0.9f, 0.9f)};
+    const WorldShape a = MakeBox(base, ha, qa);
+    if (k % 4 == 0) {
+      // Moved along the same line to just where they begin or stop touching.
+      float in = 0, out = 4;
+      for (int step = 0; step < 20; ++step) {
+        const float mid = 0.5f * (in + out);
+        (BoxTouchesBoxFully(a, MakeBox(base + off * mid, hb, qb)) ? in : out) = mid;
+      }
+      off *= k % 8 == 0 ? in : out;
+    }
+    const WorldShape b = MakeBox(base + off, hb, qb);
+    const bool full = BoxTouchesBoxFully(a, b);
+    touching += full;
+    apart += !full;
+    ASSERT_EQ(Overlap(a, b, nullptr), full) << "pair " << k;
+    ASSERT_EQ(Overlap(b, a, nullptr), full) << "pair " << k;
+  }
+  EXPECT_GT(touching, 3000);
+  EXPECT_GT(apart, 3000);
+}
+
+}  // namespace
