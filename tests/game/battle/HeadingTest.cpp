@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <random>
 
 #include "engine/core/Math.h"
@@ -46,15 +47,20 @@ TEST(Heading, RotationIsExactlyTheEulerRotation) {
       if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return false;
     return true;
   };
-  const float cases[] = {0.0f,   -0.0f,  90.0f,  180.0f, -180.0f, 359.99995f,
-                         360.0f, 720.5f, -37.5f, 1e-30f, 1e6f};
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float cases[] = {0.0f,    -0.0f,  90.0f,   180.0f, -180.0f, 359.99995f,
+                         360.0f,  540.0f, -540.0f, 720.5f, -37.5f,  1e-30f,
+                         -1e-45f, 1e6f,   -3e38f,  kInf,   -kInf,   std::numeric_limits<float>::quiet_NaN()};
   for (const float d : cases) EXPECT_TRUE(same(HeadingRotation(d), engine::EulerToQuat({0, d, 0}))) << d;
 
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> deg(-720.0f, 720.0f);
+  std::uniform_real_distribution<float> far(-1e7f, 1e7f);
   for (int i = 0; i < 5000; ++i) {
     const float d = deg(rng);
     ASSERT_TRUE(same(HeadingRotation(d), engine::EulerToQuat({0, d, 0}))) << d;
+    const float f = far(rng);
+    ASSERT_TRUE(same(HeadingRotation(f), engine::EulerToQuat({0, f, 0}))) << f;
   }
 }
 
