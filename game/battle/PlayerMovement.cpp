@@ -41,8 +41,9 @@ constexpr int kMinUnitsToFly = 10;
 float YawOf(const engine::Quat& q) {
   return HeadingYaw(q);
 }
-engine::Quat Yaw(float degrees) {
-  return HeadingRotation(degrees);
+// The turn to `degrees` of yaw, stored into `out` whole for the setter that reads it next.
+void Yaw(float degrees, engine::Quat& out) {
+  StoreHeadingRotation(degrees, out);
 }
 float YawTowards(const Vec3& dir) {
   return std::atan2(dir.x, dir.z) * engine::kRad2Deg;
@@ -307,7 +308,9 @@ void PlayerMovement::Step() {
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
-  thisRB->SetRotation(Yaw(YawOf(thisTR->rotation())));
+  engine::Quat upright;
+  Yaw(YawOf(thisTR->rotation()), upright);
+  thisRB->SetRotation(upright);
   if (zeroHeight) {
     Vec3 p = thisTR->position();
     p.y = 0.0f;
@@ -392,17 +395,15 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
 
   auto facing = [&](const Vec3& point) {
     if (IsMounted() && hasSpecialRotateSpeed) return false;
-    const Vec3 to = point - pos;
-    const float len = glm::length(to);
-    return len > 0.0f && glm::dot(fwd, to / len) >= kFacingCone;
+    return Faces(fwd, point - pos, kFacingCone);
   };
 
   engine::Quat turned;
   if (facing(aim)) {
-    turned = Yaw(YawTowards(aim - pos));
+    Yaw(YawTowards(aim - pos), turned);
   } else {
     rotateSpeedSign = LocalX(*thisTR, rot, pos, aim) > 0.0f ? 1 : -1;
-    turned = Yaw(YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
+    Yaw(YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor, turned);
   }
   // Written at once rather than requested for the physics step: the write marks the whole body below
   // as moved, which costs least while this unit's transforms are still in the cache. The body's
@@ -418,8 +419,9 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   } else {
     rotateSpeedSign_Special = part->InverseTransformPoint(aim2).x > 0.0f ? 1 : -1;
     const float partYaw = YawOf(part->rotation());
-    part->SetRotation(
-        Yaw(partYaw + static_cast<float>(rotateSpeedSign_Special) * kMachineTurn * kTurnFactor));
+    engine::Quat partTurned;
+    Yaw(partYaw + static_cast<float>(rotateSpeedSign_Special) * kMachineTurn * kTurnFactor, partTurned);
+    part->SetRotation(partTurned);
   }
 }
 
