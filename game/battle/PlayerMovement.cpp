@@ -374,7 +374,11 @@ void PlayerMovement::MoveStep(const Vec3& fwd) {
 
 void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
-  engine::Transform* targetTR = targetEnemy ? targetEnemy->transform.get() : nullptr;
+  // The record's transform is the target behaviour's own object's, gone only with the behaviour, so
+  // it is read through the behaviour's cached pointer (set on waking) without a second handle lookup.
+  engine::Transform* targetTR = !target          ? nullptr
+                                : target->thisTR ? target->thisTR
+                                                 : targetEnemy->transform.get();
   if (!target || !targetTR) {
     KeepUpright(false);
     return;
