@@ -52,9 +52,18 @@ float YawTowards(const Vec3& dir) {
 // InverseTransformPoint(p).x of t, whose world rotation and position are given: the same operations,
 // without the call and the other two coordinates.
 float LocalX(const engine::Transform& t, const engine::Quat& rot, const Vec3& pos, const Vec3& p) {
-  const float x = (glm::inverse(rot) * (p - pos)).x;
+  // glm::inverse divides the conjugate by the squared length, which changes nothing when that is
+  // exactly one, as it is for most headings: the four divisions are left out then.
+  const engine::Quat inv = glm::dot(rot, rot) == 1.0f ? glm::conjugate(rot) : glm::inverse(rot);
+  const float x = (inv * (p - pos)).x;
   const float s = t.lossyScale().x;
   return s == 0.0f ? 0.0f : x / s;
+}
+
+bool SameBits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 void SetBool(engine::Animator* a, int id, bool v) {
@@ -149,7 +158,7 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
   // The behaviour's head and its per-step fields, one block: they follow each other.
-  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&machinePartSeen_ + 1) -
+  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&lastSnapDir_ + 1) -
                                   reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
@@ -404,7 +413,16 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
 
   engine::Quat turned;
   if (facing(aim)) {
-    Yaw(YawTowards(aim - pos), turned);
+    // The same direction, bit for bit, gives the same turn: the arc tangent, sine and cosine are
+    // skipped for it.
+    const Vec3 dir = aim - pos;
+    if (SameBits(dir, lastSnapDir_)) {
+      turned = lastSnap_;
+    } else {
+      Yaw(YawTowards(dir), turned);
+      lastSnapDir_ = dir;
+      lastSnap_ = turned;
+    }
   } else {
     rotateSpeedSign = LocalX(*thisTR, rot, pos, aim) > 0.0f ? 1 : -1;
     Yaw(YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor, turned);

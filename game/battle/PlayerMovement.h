@@ -145,6 +145,10 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   // nothing has left the unit's tree since (reading it through its handle waited on memory every step).
   engine::Transform* machinePart_ = nullptr;
   uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken
+  // The direction of the last snap to face the aim; the turn it gave is kept apart (lastSnap_), read
+  // only when the direction comes again, as it does while a unit and its target stand. A zero
+  // direction never snaps, so the pair starts out unused.
+  engine::Vec3 lastSnapDir_{0, 0, 0};
 
  public:
   // ---------------------------------------------------------------- read now and then
@@ -203,6 +207,8 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float lastTime_HittedTarget = kNever;
   engine::AudioSource* audioToStop = nullptr;
   PlayerMovement* collisionPlayerMovement = nullptr;
+
+  engine::Quat lastSnap_{1, 0, 0, 0};  // the turn for lastSnapDir_
 
   // The three speed jitter routines and the slow turn.
   static constexpr const char* kSlowTurn = "SpecialRotateSpeed";
