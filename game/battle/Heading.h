@@ -20,19 +20,24 @@ float HeadingYaw(const engine::Quat& q);
 // quaternion multiply on every turn of every unit. A non-finite angle (or a zero cosine, which no
 // float angle gives) takes the products, which carry its NaNs as they always did.
 //
-// Stored whole, with one wide store where there is one: the transform setters take a rotation by
-// reference and load it whole, and built from scalar stores it would make that load wait for all of
-// them to drain first.
+// The turn is (c, 0, s, 0) for the cosine c and the sine s (plus +0) of the half angle, which
+// StoreHalfAngleTurn writes. Stored whole, with one wide store where there is one: the transform setters take
+// a rotation by reference and load it whole, and built from scalar stores it would make that load wait for
+// all of them to drain first.
+inline void StoreHalfAngleTurn(float c, float s, engine::Quat& out) {
+#if defined(__SSE2__) && !defined(GLM_FORCE_QUAT_DATA_WXYZ)
+  _mm_storeu_ps(&out.x, _mm_set_ps(c, 0.0f, s, 0.0f));  // highest lane first: w, z, y, x
+#else
+  out = engine::Quat(c, 0.0f, s, 0.0f);  // w first
+#endif
+}
+
 inline void StoreHeadingRotation(float degrees, engine::Quat& out) {
   const float half = degrees * engine::kDeg2Rad * 0.5f;
   const float s = std::sin(half);
   const float c = std::cos(half);
   if (std::isfinite(c) && c != 0.0f) {
-#if defined(__SSE2__) && !defined(GLM_FORCE_QUAT_DATA_WXYZ)
-    _mm_storeu_ps(&out.x, _mm_set_ps(c, 0.0f, s + 0.0f, 0.0f));  // highest lane first: w, z, y, x
-#else
-    out = engine::Quat(c, 0.0f, s + 0.0f, 0.0f);  // w first
-#endif
+    StoreHalfAngleTurn(c, s + 0.0f, out);
     return;
   }
   constexpr engine::Quat kZeroAngle{1.0f, 0.0f, 0.0f, 0.0f};

@@ -60,10 +60,8 @@ float LocalX(const engine::Transform& t, const engine::Quat& rot, const Vec3& po
   return s == 0.0f ? 0.0f : x / s;
 }
 
-bool SameBits(const Vec3& a, const Vec3& b) {
-  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 void SetBool(engine::Animator* a, int id, bool v) {
@@ -158,7 +156,7 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
   // The behaviour's head and its per-step fields, one block: they follow each other.
-  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&lastSnapDir_ + 1) -
+  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&lastSnapSin_ + 1) -
                                   reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
@@ -414,14 +412,18 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   engine::Quat turned;
   if (facing(aim)) {
     // The same direction, bit for bit, gives the same turn: the arc tangent, sine and cosine are
-    // skipped for it.
+    // skipped for it. Only a finite turn, which has zero pitch and roll parts, is kept.
     const Vec3 dir = aim - pos;
-    if (SameBits(dir, lastSnapDir_)) {
-      turned = lastSnap_;
+    if (SameBits(dir.x, lastSnapX_) && SameBits(dir.z, lastSnapZ_)) {
+      StoreHalfAngleTurn(lastSnapCos_, lastSnapSin_, turned);
     } else {
       Yaw(YawTowards(dir), turned);
-      lastSnapDir_ = dir;
-      lastSnap_ = turned;
+      if (SameBits(turned.x, 0.0f) && SameBits(turned.z, 0.0f)) {
+        lastSnapX_ = dir.x;
+        lastSnapZ_ = dir.z;
+        lastSnapCos_ = turned.w;
+        lastSnapSin_ = turned.y;
+      }
     }
   } else {
     rotateSpeedSign = LocalX(*thisTR, rot, pos, aim) > 0.0f ? 1 : -1;

@@ -137,18 +137,20 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float lastTime_RandomDir = kNever;
   float timeBetween_RandomDir = 3;
   float lastTime_WalkBack = kNever;
-  float timeBetween_WalkBack = 0.1f;
   float dist = 0;
 
  private:
   // The machine's turning part, taken from its record when first needed in a battle and kept while
   // nothing has left the unit's tree since (reading it through its handle waited on memory every step).
-  engine::Transform* machinePart_ = nullptr;
+  // (The count first: it fills the gap after dist.)
   uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken
-  // The direction of the last snap to face the aim; the turn it gave is kept apart (lastSnap_), read
-  // only when the direction comes again, as it does while a unit and its target stand. A zero
-  // direction never snaps, so the pair starts out unused.
-  engine::Vec3 lastSnapDir_{0, 0, 0};
+  engine::Transform* machinePart_ = nullptr;
+  // The last snap to face the aim: the level direction it was made along (the turn reads only its x
+  // and z) and the cosine and sine of the half angle of the turn it gave. The same direction, bit for
+  // bit, gives that turn again, as it comes again while a unit and its target stand. A zero direction
+  // never snaps, so the record starts out unused.
+  float lastSnapX_ = 0, lastSnapZ_ = 0;
+  float lastSnapCos_ = 1, lastSnapSin_ = 0;
 
  public:
   // ---------------------------------------------------------------- read now and then
@@ -157,6 +159,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
   float lastTime_GetHit = kNever;  // read only while staggered
   float timeStayStill_GetHit = 0.4f;
+  float timeBetween_WalkBack = 0.1f;  // read only while backing off
 
   // ---------------------------------------------------------------- template fields
   float health = 100;
@@ -207,8 +210,6 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float lastTime_HittedTarget = kNever;
   engine::AudioSource* audioToStop = nullptr;
   PlayerMovement* collisionPlayerMovement = nullptr;
-
-  engine::Quat lastSnap_{1, 0, 0, 0};  // the turn for lastSnapDir_
 
   // The three speed jitter routines and the slow turn.
   static constexpr const char* kSlowTurn = "SpecialRotateSpeed";
