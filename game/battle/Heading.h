@@ -13,17 +13,9 @@ namespace game {
 // and roll a turning unit never reads.
 float HeadingYaw(const engine::Quat& q);
 
-// Exactly EulerToQuat({0, degrees, 0}), that is the yaw turn times two zero-angle turns, written into
-// `out`. Times the identity, every component comes out as it went in, save that a zero sum of zeros
-// is +0: the pitch and roll parts, and the yaw part at a zero angle (adding +0 does just that). So
-// the turn is written straight from its sine and cosine, without the two products that each cost a
-// quaternion multiply on every turn of every unit. A non-finite angle (or a zero cosine, which no
-// float angle gives) takes the products, which carry its NaNs as they always did.
-//
-// The turn is (c, 0, s, 0) for the cosine c and the sine s (plus +0) of the half angle, which
-// StoreHalfAngleTurn writes. Stored whole, with one wide store where there is one: the transform setters take
-// a rotation by reference and load it whole, and built from scalar stores it would make that load wait for
-// all of them to drain first.
+// A pure yaw turn from the cosine c and the sine s of its half angle, (c, 0, s, 0), stored whole
+// with one wide store where there is one: the transform setters take a rotation by reference and load
+// it whole, and a rotation built from scalar stores would make that load wait for all of them.
 inline void StoreHalfAngleTurn(float c, float s, engine::Quat& out) {
 #if defined(__SSE2__) && !defined(GLM_FORCE_QUAT_DATA_WXYZ)
   _mm_storeu_ps(&out.x, _mm_set_ps(c, 0.0f, s, 0.0f));  // highest lane first: w, z, y, x
@@ -32,6 +24,12 @@ inline void StoreHalfAngleTurn(float c, float s, engine::Quat& out) {
 #endif
 }
 
+// Exactly EulerToQuat({0, degrees, 0}), that is the yaw turn times two zero-angle turns, into `out`.
+// Times the identity, every component comes out as it went in, save that a zero sum of zeros is +0:
+// the pitch and roll parts, and the yaw part at a zero angle (adding +0 does just that). So the turn
+// is written straight from its sine and cosine, without the two products that each cost a quaternion
+// multiply on every turn of every unit. A non-finite angle (or a zero cosine, which no float angle
+// gives) takes the products, which carry its NaNs as they always did.
 inline void StoreHeadingRotation(float degrees, engine::Quat& out) {
   const float half = degrees * engine::kDeg2Rad * 0.5f;
   const float s = std::sin(half);
@@ -42,12 +40,6 @@ inline void StoreHeadingRotation(float degrees, engine::Quat& out) {
   }
   constexpr engine::Quat kZeroAngle{1.0f, 0.0f, 0.0f, 0.0f};
   out = glm::angleAxis(degrees * engine::kDeg2Rad, engine::kUp) * kZeroAngle * kZeroAngle;
-}
-
-inline engine::Quat HeadingRotation(float degrees) {
-  engine::Quat q;
-  StoreHeadingRotation(degrees, q);
-  return q;
 }
 
 // The facing test of a turning unit, dot(fwd, to / |to|) >= cone for a cone in (0, 1), with the very

@@ -142,13 +142,12 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
  private:
   // The machine's turning part, taken from its record when first needed in a battle and kept while
   // nothing has left the unit's tree since (reading it through its handle waited on memory every step).
-  // (The count first: it fills the gap after dist.)
-  uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken
+  uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken; first, to fill the gap
   engine::Transform* machinePart_ = nullptr;
   // The last snap to face the aim: the level direction it was made along (the turn reads only its x
   // and z) and the cosine and sine of the half angle of the turn it gave. The same direction, bit for
-  // bit, gives that turn again, as it comes again while a unit and its target stand. A zero direction
-  // never snaps, so the record starts out unused.
+  // bit, gives that turn again, as it comes again while a unit and its target stand. It starts out as
+  // the turn of a zero direction (which never snaps anyway).
   float lastSnapX_ = 0, lastSnapZ_ = 0;
   float lastSnapCos_ = 1, lastSnapSin_ = 0;
 

@@ -52,21 +52,21 @@ TEST(Heading, RotationIsExactlyTheEulerRotation) {
   const float cases[] = {0.0f,    -0.0f,  90.0f,   180.0f, -180.0f, 359.99995f,
                          360.0f,  540.0f, -540.0f, 720.5f, -37.5f,  1e-30f,
                          -1e-45f, 1e6f,   -3e38f,  kInf,   -kInf,   std::numeric_limits<float>::quiet_NaN()};
-  for (const float d : cases) {
-    EXPECT_TRUE(same(HeadingRotation(d), engine::EulerToQuat({0, d, 0}))) << d;
-    engine::Quat stored{7, 7, 7, 7};
-    StoreHeadingRotation(d, stored);
-    EXPECT_TRUE(same(stored, engine::EulerToQuat({0, d, 0}))) << d;
-  }
+  auto stored = [](float d) {
+    engine::Quat q{7, 7, 7, 7};
+    StoreHeadingRotation(d, q);
+    return q;
+  };
+  for (const float d : cases) EXPECT_TRUE(same(stored(d), engine::EulerToQuat({0, d, 0}))) << d;
 
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> deg(-720.0f, 720.0f);
   std::uniform_real_distribution<float> far(-1e7f, 1e7f);
   for (int i = 0; i < 5000; ++i) {
     const float d = deg(rng);
-    ASSERT_TRUE(same(HeadingRotation(d), engine::EulerToQuat({0, d, 0}))) << d;
+    ASSERT_TRUE(same(stored(d), engine::EulerToQuat({0, d, 0}))) << d;
     const float f = far(rng);
-    ASSERT_TRUE(same(HeadingRotation(f), engine::EulerToQuat({0, f, 0}))) << f;
+    ASSERT_TRUE(same(stored(f), engine::EulerToQuat({0, f, 0}))) << f;
   }
 }
 
