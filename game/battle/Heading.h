@@ -1,5 +1,11 @@
 #pragma once
+#include <cmath>
+
 #include "engine/core/Math.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace game {
 
@@ -7,12 +13,54 @@ namespace game {
 // and roll a turning unit never reads.
 float HeadingYaw(const engine::Quat& q);
 
-// Exactly EulerToQuat({0, degrees, 0}): the same products, with the pitch and roll factors written
-// as the identities that a zero angle makes of them, instead of a sine and cosine of zero each on
-// every turn of every unit. The products by them stay: they settle the signs of zeros.
-inline engine::Quat HeadingRotation(float degrees) {
-  constexpr engine::Quat kZeroAngle{1.0f, 0.0f, 0.0f, 0.0f};  // w first
-  return glm::angleAxis(degrees * engine::kDeg2Rad, engine::kUp) * kZeroAngle * kZeroAngle;
+// A pure yaw turn from the cosine c and the sine s of its half angle, (c, 0, s, 0), stored whole
+// with one wide store where there is one: the transform setters take a rotation by reference and load
+// it whole, and a rotation built from scalar stores would make that load wait for all of them.
+inline void StoreHalfAngleTurn(float c, float s, engine::Quat& out) {
+#if defined(__SSE2__) && !defined(GLM_FORCE_QUAT_DATA_WXYZ)
+  _mm_storeu_ps(&out.x, _mm_set_ps(c, 0.0f, s, 0.0f));  // highest lane first: w, z, y, x
+#else
+  out = engine::Quat(c, 0.0f, s, 0.0f);  // w first
+#endif
+}
+
+// Exactly EulerToQuat({0, degrees, 0}), that is the yaw turn times two zero-angle turns, into `out`.
+// Times the identity, every component comes out as it went in, save that a zero sum of zeros is +0:
+// the pitch and roll parts, and the yaw part at a zero angle (adding +0 does just that). So the turn
+// is written straight from its sine and cosine, without the two products that each cost a quaternion
+// multiply on every turn of every unit. A non-finite angle (or a zero cosine, which no float angle
+// gives) takes the products, which carry its NaNs as they always did.
+inline void StoreHeadingRotation(float degrees, engine::Quat& out) {
+  const float half = degrees * engine::kDeg2Rad * 0.5f;
+  const float s = std::sin(half);
+  const float c = std::cos(half);
+  if (std::isfinite(c) && c != 0.0f) {
+    StoreHalfAngleTurn(c, s + 0.0f, out);
+    return;
+  }
+  constexpr engine::Quat kZeroAngle{1.0f, 0.0f, 0.0f, 0.0f};
+  out = glm::angleAxis(degrees * engine::kDeg2Rad, engine::kUp) * kZeroAngle * kZeroAngle;
+}
+
+// The facing test of a turning unit, dot(fwd, to / |to|) >= cone for a cone in (0, 1), with the very
+// outcome of that expression, but without its root and divisions wherever the squared form,
+// dot(fwd, to)^2 against cone^2 |to|^2, is clearly to one side: the two agree to a few parts in ten
+// million, and the margin is a hundred times that. Near the edge, and for lengths or forwards out of
+// the range the error bound holds for (and NaNs), the expression is evaluated as written.
+inline bool Faces(const engine::Vec3& fwd, const engine::Vec3& to, float cone) {
+  constexpr float kMargin = 1e-4f;
+  const float ll = glm::dot(to, to);
+  const float ff = glm::dot(fwd, fwd);
+  if (ll >= 1e-30f && ll <= 1e30f && ff >= 0.98f && ff <= 1.02f) {
+    const float d = glm::dot(fwd, to);
+    if (d <= 0.0f) return false;
+    const float dd = d * d;
+    const float hi = cone + kMargin, lo = cone - kMargin;
+    if (dd >= hi * hi * ll) return true;
+    if (dd <= lo * lo * ll) return false;
+  }
+  const float len = glm::length(to);
+  return len > 0.0f && glm::dot(fwd, to / len) >= cone;
 }
 
 }  // namespace game

@@ -41,8 +41,9 @@ constexpr int kMinUnitsToFly = 10;
 float YawOf(const engine::Quat& q) {
   return HeadingYaw(q);
 }
-engine::Quat Yaw(float degrees) {
-  return HeadingRotation(degrees);
+// The turn to `degrees` of yaw, stored into `out` whole for the setter that reads it next.
+void Yaw(float degrees, engine::Quat& out) {
+  StoreHeadingRotation(degrees, out);
 }
 float YawTowards(const Vec3& dir) {
   return std::atan2(dir.x, dir.z) * engine::kRad2Deg;
@@ -51,9 +52,16 @@ float YawTowards(const Vec3& dir) {
 // InverseTransformPoint(p).x of t, whose world rotation and position are given: the same operations,
 // without the call and the other two coordinates.
 float LocalX(const engine::Transform& t, const engine::Quat& rot, const Vec3& pos, const Vec3& p) {
-  const float x = (glm::inverse(rot) * (p - pos)).x;
+  // glm::inverse divides the conjugate by the squared length, which changes nothing when that is
+  // exactly one, as it is for most headings: the four divisions are left out then.
+  const engine::Quat inv = glm::dot(rot, rot) == 1.0f ? glm::conjugate(rot) : glm::inverse(rot);
+  const float x = (inv * (p - pos)).x;
   const float s = t.lossyScale().x;
   return s == 0.0f ? 0.0f : x / s;
+}
+
+bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 void SetBool(engine::Animator* a, int id, bool v) {
@@ -148,7 +156,7 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
   // The behaviour's head and its per-step fields, one block: they follow each other.
-  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&machinePartSeen_ + 1) -
+  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&lastSnapSin_ + 1) -
                                   reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
@@ -307,7 +315,9 @@ void PlayerMovement::Step() {
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
-  thisRB->SetRotation(Yaw(YawOf(thisTR->rotation())));
+  engine::Quat upright;
+  Yaw(YawOf(thisTR->rotation()), upright);
+  thisRB->SetRotation(upright);
   if (zeroHeight) {
     Vec3 p = thisTR->position();
     p.y = 0.0f;
@@ -371,7 +381,11 @@ void PlayerMovement::MoveStep(const Vec3& fwd) {
 
 void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
-  engine::Transform* targetTR = targetEnemy ? targetEnemy->transform.get() : nullptr;
+  // The record's transform is the target behaviour's own object's, gone only with the behaviour, so
+  // it is read through the behaviour's cached pointer (set on waking) without a second handle lookup.
+  engine::Transform* targetTR = !target          ? nullptr
+                                : target->thisTR ? target->thisTR
+                                                 : targetEnemy->transform.get();
   if (!target || !targetTR) {
     KeepUpright(false);
     return;
@@ -392,17 +406,28 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
 
   auto facing = [&](const Vec3& point) {
     if (IsMounted() && hasSpecialRotateSpeed) return false;
-    const Vec3 to = point - pos;
-    const float len = glm::length(to);
-    return len > 0.0f && glm::dot(fwd, to / len) >= kFacingCone;
+    return Faces(fwd, point - pos, kFacingCone);
   };
 
   engine::Quat turned;
   if (facing(aim)) {
-    turned = Yaw(YawTowards(aim - pos));
+    // The same direction, bit for bit, gives the same turn: the arc tangent, sine and cosine are
+    // skipped for it. Only a finite turn, which has zero pitch and roll parts, is kept.
+    const Vec3 dir = aim - pos;
+    if (SameBits(dir.x, lastSnapX_) && SameBits(dir.z, lastSnapZ_)) {
+      StoreHalfAngleTurn(lastSnapCos_, lastSnapSin_, turned);
+    } else {
+      Yaw(YawTowards(dir), turned);
+      if (SameBits(turned.x, 0.0f) && SameBits(turned.z, 0.0f)) {
+        lastSnapX_ = dir.x;
+        lastSnapZ_ = dir.z;
+        lastSnapCos_ = turned.w;
+        lastSnapSin_ = turned.y;
+      }
+    }
   } else {
     rotateSpeedSign = LocalX(*thisTR, rot, pos, aim) > 0.0f ? 1 : -1;
-    turned = Yaw(YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor);
+    Yaw(YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor, turned);
   }
   // Written at once rather than requested for the physics step: the write marks the whole body below
   // as moved, which costs least while this unit's transforms are still in the cache. The body's
@@ -418,8 +443,9 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
   } else {
     rotateSpeedSign_Special = part->InverseTransformPoint(aim2).x > 0.0f ? 1 : -1;
     const float partYaw = YawOf(part->rotation());
-    part->SetRotation(
-        Yaw(partYaw + static_cast<float>(rotateSpeedSign_Special) * kMachineTurn * kTurnFactor));
+    engine::Quat partTurned;
+    Yaw(partYaw + static_cast<float>(rotateSpeedSign_Special) * kMachineTurn * kTurnFactor, partTurned);
+    part->SetRotation(partTurned);
   }
 }
 

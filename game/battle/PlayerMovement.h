@@ -137,14 +137,19 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float lastTime_RandomDir = kNever;
   float timeBetween_RandomDir = 3;
   float lastTime_WalkBack = kNever;
-  float timeBetween_WalkBack = 0.1f;
   float dist = 0;
 
  private:
   // The machine's turning part, taken from its record when first needed in a battle and kept while
   // nothing has left the unit's tree since (reading it through its handle waited on memory every step).
+  uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken; first, to fill the gap
   engine::Transform* machinePart_ = nullptr;
-  uint32_t machinePartSeen_ = 0;  // the unit's departures count when taken
+  // The last snap to face the aim: the level direction it was made along (the turn reads only its x
+  // and z) and the cosine and sine of the half angle of the turn it gave. The same direction, bit for
+  // bit, gives that turn again, as it comes again while a unit and its target stand. It starts out as
+  // the turn of a zero direction (which never snaps anyway).
+  float lastSnapX_ = 0, lastSnapZ_ = 0;
+  float lastSnapCos_ = 1, lastSnapSin_ = 0;
 
  public:
   // ---------------------------------------------------------------- read now and then
@@ -153,6 +158,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float minRandomDirX = -0.5f, maxRandomDirX = 0.5f;
   float lastTime_GetHit = kNever;  // read only while staggered
   float timeStayStill_GetHit = 0.4f;
+  float timeBetween_WalkBack = 0.1f;  // read only while backing off
 
   // ---------------------------------------------------------------- template fields
   float health = 100;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 
 #include "engine/core/Math.h"
@@ -46,15 +48,75 @@ TEST(Heading, RotationIsExactlyTheEulerRotation) {
       if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return false;
     return true;
   };
-  const float cases[] = {0.0f,   -0.0f,  90.0f,  180.0f, -180.0f, 359.99995f,
-                         360.0f, 720.5f, -37.5f, 1e-30f, 1e6f};
-  for (const float d : cases) EXPECT_TRUE(same(HeadingRotation(d), engine::EulerToQuat({0, d, 0}))) << d;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float cases[] = {0.0f,    -0.0f,  90.0f,   180.0f, -180.0f, 359.99995f,
+                         360.0f,  540.0f, -540.0f, 720.5f, -37.5f,  1e-30f,
+                         -1e-45f, 1e6f,   -3e38f,  kInf,   -kInf,   std::numeric_limits<float>::quiet_NaN()};
+  auto stored = [](float d) {
+    engine::Quat q{7, 7, 7, 7};
+    StoreHeadingRotation(d, q);
+    return q;
+  };
+  for (const float d : cases) EXPECT_TRUE(same(stored(d), engine::EulerToQuat({0, d, 0}))) << d;
 
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> deg(-720.0f, 720.0f);
+  std::uniform_real_distribution<float> far(-1e7f, 1e7f);
   for (int i = 0; i < 5000; ++i) {
     const float d = deg(rng);
-    ASSERT_TRUE(same(HeadingRotation(d), engine::EulerToQuat({0, d, 0}))) << d;
+    ASSERT_TRUE(same(stored(d), engine::EulerToQuat({0, d, 0}))) << d;
+    const float f = far(rng);
+    ASSERT_TRUE(same(stored(f), engine::EulerToQuat({0, f, 0}))) << f;
+  }
+}
+
+// The facing test decides between snapping and turning on every step of every unit: the shortcut
+// must give the outcome of the expression as written for every input, above all at the edge.
+TEST(Heading, FacingTestIsExactlyTheWrittenTest) {
+  constexpr float kCone = 0.99f;
+  auto written = [](const engine::Vec3& fwd, const engine::Vec3& to) {
+    const float len = glm::length(to);
+    return len > 0.0f && glm::dot(fwd, to / len) >= kCone;
+  };
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const engine::Vec3 ahead{0, 0, 1};
+  struct Case {
+    const char* name;
+    engine::Vec3 fwd, to;
+  };
+  const Case cases[] = {
+      {"StraightAhead", ahead, {0, 0, 5}},
+      {"Behind", ahead, {0, 0, -5}},
+      {"Sideways", ahead, {3, 0, 0}},
+      {"OnTheSpot", ahead, {0, 0, 0}},
+      {"NegativeZeros", ahead, {-0.0f, -0.0f, -0.0f}},
+      {"Tiny", ahead, {1e-20f, 0, 1e-20f}},
+      {"Denormal", ahead, {0, 0, 1e-40f}},
+      {"Huge", ahead, {1e18f, 0, 1e19f}},
+      {"Overflowing", ahead, {3e38f, 0, 3e38f}},
+      {"Infinite", ahead, {0, 0, kInf}},
+      {"NaNAim", ahead, {nan, 0, 1}},
+      {"NaNForward", {nan, 0, 1}, {0, 0, 1}},
+      {"LongForward", {0, 0, 2}, {0.3f, 0, 1}},
+      {"ZeroForward", {0, 0, 0}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Faces(c.fwd, c.to, kCone), written(c.fwd, c.to)) << c.name;
+
+  // Random headings and aims at all distances, and aims crowded onto the cone's edge, where only
+  // the last bits of the written form decide.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> angle(-3.1415926f, 3.1415926f);
+  std::uniform_real_distribution<float> logDist(-6.0f, 6.0f);
+  std::uniform_real_distribution<float> nearEdge(-2e-4f, 2e-4f);
+  const float edge = std::acos(kCone);
+  for (int i = 0; i < 200000; ++i) {
+    const float h = angle(rng);
+    const engine::Vec3 fwd = engine::EulerToQuat({0, h * engine::kRad2Deg, 0}) * engine::kForward;
+    const float off = (i % 2 ? edge + nearEdge(rng) : angle(rng)) * (i % 4 < 2 ? 1.0f : -1.0f);
+    const float r = std::pow(10.0f, logDist(rng));
+    const engine::Vec3 to{r * std::sin(h + off), 0.0f, r * std::cos(h + off)};
+    ASSERT_EQ(Faces(fwd, to, kCone), written(fwd, to)) << i;
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/physics/Collision.h"
 #include "engine/render/SpriteRenderer.h"
@@ -104,6 +107,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"ToTheLeftTurnsLeft", {-5, 0, 5}, -1.5f},
                       TurnCase{"StraightBehindTurnsLeft", {0, 0, -20}, -1.5f}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// A snap for an aim seen before gives exactly the turn it gave then, and a new aim its own turn.
+TEST(Movement, ASnapFollowsItsAimThereAndBack) {
+  BattleFixture f;
+  PlayerMovement& me = f.Unit("me", true, {0, 0, 0}, 0, [](PlayerMovement& pm) {
+    pm.minRandomDirX = pm.maxRandomDirX = 0;
+    pm.runSpeed = pm.walkSpeed = 0;
+  });
+  PlayerMovement& them = f.Unit("them", false, {0.1f, 0, 5}, 0, [](PlayerMovement& pm) { pm.stay = true; });
+  f.gc->canPlay = true;
+  me.Update();
+  auto snapTo = [&](const engine::Vec3& at) {
+    them.transform().SetPosition(at);
+    me.FixedUpdate();
+    return me.transform().rotation();
+  };
+  auto bits = [](const engine::Quat& q) {
+    return std::array<uint32_t, 4>{std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
+                                   std::bit_cast<uint32_t>(q.z), std::bit_cast<uint32_t>(q.w)};
+  };
+  const auto there = bits(snapTo({0.1f, 0, 5}));
+  const auto again = bits(snapTo({0.1f, 0, 5}));
+  const engine::Quat other = snapTo({-0.1f, 0, 5});
+  const auto back = bits(snapTo({0.1f, 0, 5}));
+  EXPECT_EQ(again, there);
+  EXPECT_EQ(back, there);
+  EXPECT_NEAR(engine::DeltaAngle(0, engine::QuatToEuler(other).y), std::atan2(-0.1f, 5.0f) * engine::kRad2Deg,
+              1e-3);
+}
 
 // A crew's machine turns after the crew: 0.3 degrees a step toward the side of the target, or
 // straight at it when the crew already faces the target.
