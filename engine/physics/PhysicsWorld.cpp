@@ -269,6 +269,16 @@ void PhysicsWorld::ReadLayer(uint32_t slot) {
   proxies_[slot].item.collideMask = layerRows_[layer];
 }
 
+namespace {
+using physics_detail::Lanes;
+
+// The grid's copy of a collider's bounds.
+void WriteBounds(physics_detail::GridBox& box, Lanes min, Lanes max) {
+  box.minx = min.Get<0>(), box.maxx = max.Get<0>(), box.minz = min.Get<2>(), box.maxz = max.Get<2>();
+  box.miny = min.Get<1>(), box.maxy = max.Get<1>();
+}
+}  // namespace
+
 void PhysicsWorld::Sync(uint32_t slot, bool force) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
@@ -283,13 +293,11 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   }
   if (force) k.def = ids_[slot].collider->shapeDef();
   k.seenGood = false;
-  WorldShape& s = p.item.shape;
   const Transform& t = *k.transform;
-  s = k.def.Place(t.position(), t.rotation(), t.lossyScale());
-  const Bounds b = s.ComputeBounds();
-  physics_detail::GridBox& box = boxes_[slot];
-  box.minx = b.min.x, box.maxx = b.max.x, box.minz = b.min.z, box.maxz = b.max.z;
-  box.miny = b.min.y, box.maxy = b.max.y;
+  const Lanes position = Lanes::Load3(t.position()), rotation = Lanes::LoadQuat(t.rotation());
+  Lanes min, max;
+  k.def.Place(position, rotation, Lanes::Load3(t.lossyScale()), p.item.shape, min, max);
+  WriteBounds(boxes_[slot], min, max);
 }
 
 bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
@@ -310,35 +318,40 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot) {
     Sync(slot, false);
 }
 
-bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation,
-                                 const Vec3& bodyScale) {
+bool PhysicsWorld::KeepChain(uint32_t slot) {
+  ProxyCold& k = cold_[slot];
+  const Body& body = bodies_[proxies_[slot].item.body];
+  constexpr int kMaxDepth = 16;
+  const Transform* chain[kMaxDepth];
+  uint32_t depth = 0;
+  for (const Transform* x = k.transform; x != body.transform; x = x->parent()) {
+    if (!x || depth == kMaxDepth) return false;
+    chain[depth++] = x;
+  }
+  if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
+  k.chainGen = chainGen_;
+  k.chainTop = body.transform;
+  k.chainAt = static_cast<uint32_t>(chainPool_.size());
+  k.chainDepth = depth;
+  chainPool_.insert(chainPool_.end(), chain, chain + depth);
+  chainLive_ += depth;
+  k.seenAt = static_cast<uint32_t>(chainSeen_.size());
+  chainSeen_.resize(chainSeen_.size() + depth + 1);
+  k.seenGood = false;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition,
+                                                               const Quat& bodyRotation,
+                                                               const Vec3& bodyScale) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
-  const Body& body = bodies_[p.item.body];
-  const Transform* t = k.transform;
   // Only called in a step where nothing changed parent, and the last such step brought every
   // collider's parent up to date: the collider's own transform need not be read.
-  assert(!rehome_ && t->parent() == k.parent);
+  assert(!rehome_ && k.transform->parent() == k.parent);
   // From the collider up to its body, then down again placing each level as the transform does.
-  if (k.chainGen != chainGen_ || k.chainTop != body.transform) {
-    constexpr int kMaxDepth = 16;
-    const Transform* chain[kMaxDepth];
-    uint32_t depth = 0;
-    for (const Transform* x = t; x != body.transform; x = x->parent()) {
-      if (!x || depth == kMaxDepth) return false;
-      chain[depth++] = x;
-    }
-    if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
-    k.chainGen = chainGen_;
-    k.chainTop = body.transform;
-    k.chainAt = static_cast<uint32_t>(chainPool_.size());
-    k.chainDepth = depth;
-    chainPool_.insert(chainPool_.end(), chain, chain + depth);
-    chainLive_ += depth;
-    k.seenAt = static_cast<uint32_t>(chainSeen_.size());
-    chainSeen_.resize(chainSeen_.size() + depth + 1);
-    k.seenGood = false;
-  }
+  if ((k.chainGen != chainGen_ || k.chainTop != bodies_[p.item.body].transform) && !KeepChain(slot))
+    return false;
   const Transform* const* chain = chainPool_.data() + k.chainAt;
   const int depth = static_cast<int>(k.chainDepth);
   // Most weapons are carried by a body and bones that did not move since the last step: the same
@@ -364,21 +377,18 @@ bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const 
       k.seenGood = true;
     }
   }
-  Vec3 pos = bodyPosition;
-  Quat rot = bodyRotation;
-  Vec3 scale = bodyScale;
+  // Each level placed as the transform places it, four lanes at a time.
+  Lanes pos = Lanes::Load3(bodyPosition), rot = Lanes::LoadQuat(bodyRotation),
+        scale = Lanes::Load3(bodyScale);
   for (int d = depth - 1; d >= 0; --d) {
     const Transform& x = *chain[d];
-    pos = pos + rot * (scale * x.localPosition());
-    rot = rot * x.localRotation();
-    scale = scale * x.localScale();
+    pos = pos + physics_detail::Rotate(rot, scale * Lanes::Load3(x.localPosition()));
+    rot = physics_detail::Compose(rot, Lanes::LoadQuat(x.localRotation()));
+    scale = scale * Lanes::Load3(x.localScale());
   }
-  WorldShape& s = p.item.shape;
-  s = k.def.Place(pos, rot, scale);
-  const Bounds b = s.ComputeBounds();
-  physics_detail::GridBox& box = boxes_[slot];
-  box.minx = b.min.x, box.maxx = b.max.x, box.minz = b.min.z, box.maxz = b.max.z;
-  box.miny = b.min.y, box.maxy = b.max.y;
+  Lanes min, max;
+  k.def.Place(pos, rot, scale, p.item.shape, min, max);
+  WriteBounds(boxes_[slot], min, max);
   return true;
 }
 

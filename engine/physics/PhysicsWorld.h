@@ -191,6 +191,9 @@ class PhysicsWorld final : public WorldSystem {
   void SyncBelowBody(uint32_t slot);
   bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation,
                      const Vec3& bodyScale);
+  // Walks and keeps the chain of transforms from a collider up to its body; false when it is not
+  // one PlaceFromBody can follow.
+  bool KeepChain(uint32_t slot);
   // Writes a held body's requested placement to its transform now.
   void Release(uint32_t body);
   // A held body above this non-root body is written out first, so the body's transforms read true.
