@@ -31,6 +31,9 @@ struct Lanes {
   static Lanes LoadQuat(const Quat& q);
   void Store3(Vec3& p) const;
   void StoreQuat(Quat& q) const;
+  // Lanes 0..3 or 0..1 to `at`.
+  void Store4(float* at) const;
+  void Store2(float* at) const;
   template <int I>
   float Get() const;
 
@@ -79,6 +82,12 @@ inline void Lanes::StoreQuat(Quat& q) const {
   _mm_storeu_ps(f, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1)));
   std::memcpy(&q, f, 16);
 }
+inline void Lanes::Store4(float* at) const {
+  _mm_storeu_ps(at, v);
+}
+inline void Lanes::Store2(float* at) const {
+  _mm_storeu_si64(at, _mm_castps_si128(v));
+}
 template <int I>
 inline float Lanes::Get() const {
   return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I)));
@@ -108,6 +117,17 @@ inline Lanes operator-(Lanes a, Lanes b) {
 }
 inline Lanes operator*(Lanes a, Lanes b) {
   return {_mm_mul_ps(a.v, b.v)};
+}
+// Bitwise, for telling whether placements kept their bits.
+inline Lanes BitXor(Lanes a, Lanes b) {
+  return {_mm_xor_ps(a.v, b.v)};
+}
+inline Lanes BitOr(Lanes a, Lanes b) {
+  return {_mm_or_ps(a.v, b.v)};
+}
+inline bool AllBitsZero(Lanes a) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(a.v), zero)) == 0xFFFF;
 }
 // -a, as the scalar negation: the sign bit flipped.
 inline Lanes Negate(Lanes a) {
@@ -151,6 +171,12 @@ inline void Lanes::Store3(Vec3& p) const {
 inline void Lanes::StoreQuat(Quat& q) const {
   q.w = v[0], q.x = v[1], q.y = v[2], q.z = v[3];
 }
+inline void Lanes::Store4(float* at) const {
+  std::memcpy(at, v, 16);
+}
+inline void Lanes::Store2(float* at) const {
+  std::memcpy(at, v, 8);
+}
 template <int I>
 inline float Lanes::Get() const {
   return v[I];
@@ -184,6 +210,32 @@ inline Lanes operator-(Lanes a, Lanes b) {
 }
 inline Lanes operator*(Lanes a, Lanes b) {
   return EachLane(a, b, [](float x, float y) { return x * y; });
+}
+inline Lanes BitXor(Lanes a, Lanes b) {
+  Lanes r;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t x, y;
+    std::memcpy(&x, &a.v[i], 4);
+    std::memcpy(&y, &b.v[i], 4);
+    x ^= y;
+    std::memcpy(&r.v[i], &x, 4);
+  }
+  return r;
+}
+inline Lanes BitOr(Lanes a, Lanes b) {
+  Lanes r;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t x, y;
+    std::memcpy(&x, &a.v[i], 4);
+    std::memcpy(&y, &b.v[i], 4);
+    x |= y;
+    std::memcpy(&r.v[i], &x, 4);
+  }
+  return r;
+}
+inline bool AllBitsZero(Lanes a) {
+  const Lanes zero = Lanes::Zero();
+  return std::memcmp(a.v, zero.v, 16) == 0;
 }
 inline Lanes Negate(Lanes a) {
   return EachLane(a, a, [](float x, float) { return -x; });

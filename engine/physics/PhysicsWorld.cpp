@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/GameObject.h"
@@ -274,8 +275,13 @@ using physics_detail::Lanes;
 
 // The grid's copy of a collider's bounds.
 void WriteBounds(physics_detail::GridBox& box, Lanes min, Lanes max) {
-  box.minx = min.Get<0>(), box.maxx = max.Get<0>(), box.minz = min.Get<2>(), box.maxz = max.Get<2>();
-  box.miny = min.Get<1>(), box.maxy = max.Get<1>();
+  static_assert(
+      offsetof(physics_detail::GridBox, maxx) == 4 && offsetof(physics_detail::GridBox, minz) == 8 &&
+      offsetof(physics_detail::GridBox, maxz) == 12 && offsetof(physics_detail::GridBox, miny) == 16 &&
+      offsetof(physics_detail::GridBox, maxy) == 20);
+  const Lanes xy = Lanes::Low(min, max), z = Lanes::High(min, max);  // (min.x, max.x, min.y, max.y)...
+  Lanes::Shuffle2<0, 1, 0, 1>(xy, z).Store4(&box.minx);
+  Lanes::Shuffle<2, 3, 2, 3>(xy).Store2(&box.miny);
 }
 }  // namespace
 
@@ -300,7 +306,7 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   WriteBounds(boxes_[slot], min, max);
 }
 
-bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
+[[gnu::always_inline]] inline bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
   const Body& body = bodies_[proxies_[slot].item.body];
   return PlaceFromBody(slot, body.heldPosition, body.heldRotation, body.heldScale);
 }
@@ -360,20 +366,26 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
     k.seenGood = false;
   } else {
     Placement* seen = chainSeen_.data() + k.seenAt;
-    uint64_t diff = 0;
-    auto keep = [&diff](Placement& at, const Vec3& position, const Quat& rotation, const Vec3& scale) {
-      diff |= KeepWords<sizeof(Vec3)>(&at.position, &position);
-      diff |= KeepWords<sizeof(Quat)>(&at.rotation, &rotation);
-      diff |= KeepWords<sizeof(Vec3)>(&at.scale, &scale);
+    // Bit for bit, so that a sign of zero or a NaN is a change like any other; the kept copy is
+    // overwritten as it is compared.
+    Lanes diff = Lanes::Zero();
+    auto keep = [&diff](Placement& at, Lanes position, Lanes rotation, Lanes scale) {
+      diff = BitOr(diff, BitOr(BitXor(Lanes::Load3(at.position), position),
+                               BitOr(BitXor(Lanes::LoadQuat(at.rotation), rotation),
+                                     BitXor(Lanes::Load3(at.scale), scale))));
+      position.Store3(at.position);
+      rotation.StoreQuat(at.rotation);
+      scale.Store3(at.scale);
     };
-    keep(seen[0], bodyPosition, bodyRotation, bodyScale);
-    if (diff != 0) {
+    keep(seen[0], Lanes::Load3(bodyPosition), Lanes::LoadQuat(bodyRotation), Lanes::Load3(bodyScale));
+    if (!AllBitsZero(diff)) {
       // A body on the move: its bones are kept from the step it stands still.
       k.seenGood = false;
     } else {
       for (int d = depth - 1; d >= 0; --d)
-        keep(seen[depth - d], chain[d]->localPosition(), chain[d]->localRotation(), chain[d]->localScale());
-      if (diff == 0 && k.seenGood) return true;
+        keep(seen[depth - d], Lanes::Load3(chain[d]->localPosition()),
+             Lanes::LoadQuat(chain[d]->localRotation()), Lanes::Load3(chain[d]->localScale()));
+      if (AllBitsZero(diff) && k.seenGood) return true;
       k.seenGood = true;
     }
   }
@@ -537,18 +549,20 @@ void PhysicsWorld::SyncProxies() {
     } else {
       Sync(slot, false);  // no body above it, so nothing held above it either
     }
-    if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) {
-      p.item.flags |= kDynamic;
-    } else {
-      p.item.flags &= ~kDynamic;
-    }
-    // What the grid is built from, written while the entry is at hand.
+    // What the grid is built from, written while the entry is at hand. The bounds just written
+    // are read back before the byte-wide fields go in: a byte store may alias anything, and the
+    // compiler would otherwise load them again from memory.
     physics_detail::GridBox& box = boxes_[i];
-    box.body = p.item.body;
-    box.layer = static_cast<uint8_t>(std::countr_zero(p.item.layerBit));
-    box.flags = static_cast<uint8_t>(p.item.flags);
-    box.live = 1;
     const float w = std::max(box.maxx - box.minx, box.maxz - box.minz);
+    const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
+    const uint32_t flags =
+        bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
+    p.item.flags = flags;
+    assert(p.item.layerBit != 0);
+    box.body = bodyNow;
+    box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
+    box.flags = static_cast<uint8_t>(flags);
+    box.live = 1;
     const int bin = WidthBin(w);
     ++widthCount_[bin];
     widthMax_[bin] = std::max(widthMax_[bin], w);
