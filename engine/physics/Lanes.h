@@ -25,6 +25,8 @@ struct Lanes {
 
   static Lanes Zero();
   static Lanes All(float f);
+  // (x, y, z, 0): a constant the compiler can shuffle at compile time.
+  static Lanes Set3(float x, float y, float z);
   // x, y, z into lanes 0..2, lane 3 zero.
   static Lanes Load3(const Vec3& p);
   // A rotation as (w, x, y, z): the product's odd lane out (w) is lane 0.
@@ -61,6 +63,9 @@ inline Lanes Lanes::Zero() {
 }
 inline Lanes Lanes::All(float f) {
   return {_mm_set1_ps(f)};
+}
+inline Lanes Lanes::Set3(float x, float y, float z) {
+  return {_mm_setr_ps(x, y, z, 0.0f)};
 }
 inline Lanes Lanes::Load3(const Vec3& p) {
   const __m128 xy = _mm_castsi128_ps(_mm_loadu_si64(&p.x));
@@ -158,6 +163,9 @@ inline Lanes Lanes::Zero() {
 }
 inline Lanes Lanes::All(float f) {
   return {{f, f, f, f}};
+}
+inline Lanes Lanes::Set3(float x, float y, float z) {
+  return {{x, y, z, 0}};
 }
 inline Lanes Lanes::Load3(const Vec3& p) {
   return {{p.x, p.y, p.z, 0}};

@@ -100,7 +100,7 @@ inline void ShapeDef::Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, La
     case 1: {
       s.radius = radius * std::max(sc.Get<0>(), sc.Get<2>());
       const float half = std::max(0.0f, height * sc.Get<1>() * 0.5f - s.radius);
-      const Lanes up = Rotate(rot, Lanes::Load3(kUp)) * Lanes::All(half);
+      const Lanes up = Rotate(rot, Lanes::Set3(0, 1, 0)) * Lanes::All(half);  // kUp
       const Lanes a = centre - up, b = centre + up;
       a.Store3(s.a);
       b.Store3(s.b);
