@@ -363,7 +363,9 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   // Most weapons are carried by a body and bones that did not move since the last step: the same
   // bits in give the same shape out, so it is kept.
   if (!keepSeen_) {
-    k.seenGood = false;
+    // Written only when it changes: a store would make the line dirty, and in a battle this large
+    // every collider's line would then go back to memory every step.
+    if (k.seenGood) k.seenGood = false;
   } else {
     Placement* seen = chainSeen_.data() + k.seenAt;
     // Bit for bit, so that a sign of zero or a NaN is a change like any other; the kept copy is
