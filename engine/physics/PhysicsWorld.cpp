@@ -273,8 +273,9 @@ void PhysicsWorld::ReadLayer(uint32_t slot) {
 namespace {
 using physics_detail::Lanes;
 
-// The grid's copy of a collider's bounds.
-void WriteBounds(physics_detail::GridBox& box, Lanes min, Lanes max) {
+// The grid's copy of a collider's bounds. Returns its ground width (the wider of x and z), worked
+// out from the lanes: reading the box back would wait on the stores just made.
+float WriteBounds(physics_detail::GridBox& box, Lanes min, Lanes max) {
   static_assert(
       offsetof(physics_detail::GridBox, maxx) == 4 && offsetof(physics_detail::GridBox, minz) == 8 &&
       offsetof(physics_detail::GridBox, maxz) == 12 && offsetof(physics_detail::GridBox, miny) == 16 &&
@@ -282,6 +283,11 @@ void WriteBounds(physics_detail::GridBox& box, Lanes min, Lanes max) {
   const Lanes xy = Lanes::Low(min, max), z = Lanes::High(min, max);  // (min.x, max.x, min.y, max.y)...
   Lanes::Shuffle2<0, 1, 0, 1>(xy, z).Store4(&box.minx);
   Lanes::Shuffle<2, 3, 2, 3>(xy).Store2(&box.miny);
+  const Lanes size = max - min;
+  return std::max(size.Get<0>(), size.Get<2>());
+}
+float Width(const physics_detail::GridBox& box) {
+  return std::max(box.maxx - box.minx, box.maxz - box.minz);
 }
 }  // namespace
 
@@ -290,7 +296,10 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   Proxy& p = proxies_[slot];
   if (force) ReadLayer(slot);
   const uint32_t version = k.transform->version();
-  if (!force && version == k.transformVersion) return;
+  if (!force && version == k.transformVersion) {
+    syncedWidth_ = Width(boxes_[slot]);
+    return;
+  }
   k.transformVersion = version;
   if (Transform* parent = k.transform->parent(); parent != k.parent || (rehome_ && parent)) {
     k.parent = parent;  // re-parented, or something above it was: it may belong to another body now
@@ -303,7 +312,7 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   const Lanes position = Lanes::Load3(t.position()), rotation = Lanes::LoadQuat(t.rotation());
   Lanes min, max;
   k.def.Place(position, rotation, Lanes::Load3(t.lossyScale()), p.item.shape, min, max);
-  WriteBounds(boxes_[slot], min, max);
+  syncedWidth_ = WriteBounds(boxes_[slot], min, max);
 }
 
 [[gnu::always_inline]] inline bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
@@ -387,7 +396,10 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
       for (int d = depth - 1; d >= 0; --d)
         keep(seen[depth - d], Lanes::Load3(chain[d]->localPosition()),
              Lanes::LoadQuat(chain[d]->localRotation()), Lanes::Load3(chain[d]->localScale()));
-      if (AllBitsZero(diff) && k.seenGood) return true;
+      if (AllBitsZero(diff) && k.seenGood) {
+        syncedWidth_ = Width(boxes_[slot]);
+        return true;
+      }
       k.seenGood = true;
     }
   }
@@ -402,7 +414,7 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   }
   Lanes min, max;
   k.def.Place(pos, rot, scale, p.item.shape, min, max);
-  WriteBounds(boxes_[slot], min, max);
+  syncedWidth_ = WriteBounds(boxes_[slot], min, max);
   return true;
 }
 
@@ -551,11 +563,9 @@ void PhysicsWorld::SyncProxies() {
     } else {
       Sync(slot, false);  // no body above it, so nothing held above it either
     }
-    // What the grid is built from, written while the entry is at hand. The bounds just written
-    // are read back before the byte-wide fields go in: a byte store may alias anything, and the
-    // compiler would otherwise load them again from memory.
+    // What the grid is built from, written while the entry is at hand.
     physics_detail::GridBox& box = boxes_[i];
-    const float w = std::max(box.maxx - box.minx, box.maxz - box.minz);
+    const float w = syncedWidth_;
     const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
     const uint32_t flags =
         bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;

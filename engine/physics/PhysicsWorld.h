@@ -218,6 +218,7 @@ class PhysicsWorld final : public WorldSystem {
   static constexpr int kWidthBins = 8 * 18 + 2;
   uint32_t widthCount_[kWidthBins] = {};
   float widthMax_[kWidthBins] = {};
+  float syncedWidth_ = 0;                              // ground width of the collider placed last
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;
