@@ -315,12 +315,12 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   syncedWidth_ = WriteBounds(boxes_[slot], min, max);
 }
 
-[[gnu::always_inline]] inline bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
+[[gnu::always_inline]] inline bool PhysicsWorld::SyncFromHeld(uint32_t slot, Pending& later) {
   const Body& body = bodies_[proxies_[slot].item.body];
-  return PlaceFromBody(slot, body.heldPosition, body.heldRotation, body.heldScale);
+  return PlaceFromBody(slot, body.heldPosition, body.heldRotation, body.heldScale, later);
 }
 
-void PhysicsWorld::SyncBelowBody(uint32_t slot) {
+void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   ProxyCold& k = cold_[slot];
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = k.transform;
@@ -329,8 +329,11 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot) {
   // which reads only the local values of the chain and gives the same placement.
   if (t == body.transform || rehome_ ||
       !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
-                     body.transform->lossyScale()))
+                     body.transform->lossyScale(), later)) {
     Sync(slot, false);
+    later.place = false;
+    later.width = syncedWidth_;
+  }
 }
 
 bool PhysicsWorld::KeepChain(uint32_t slot) {
@@ -358,7 +361,7 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
 
 [[gnu::always_inline]] inline bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition,
                                                                const Quat& bodyRotation,
-                                                               const Vec3& bodyScale) {
+                                                               const Vec3& bodyScale, Pending& later) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
   // Only called in a step where nothing changed parent, and the last such step brought every
@@ -397,15 +400,28 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
         keep(seen[depth - d], Lanes::Load3(chain[d]->localPosition()),
              Lanes::LoadQuat(chain[d]->localRotation()), Lanes::Load3(chain[d]->localScale()));
       if (AllBitsZero(diff) && k.seenGood) {
-        syncedWidth_ = Width(boxes_[slot]);
+        later.place = false;
+        later.width = Width(boxes_[slot]);
         return true;
       }
       k.seenGood = true;
     }
   }
+  later.position = Lanes::Load3(bodyPosition);
+  later.rotation = Lanes::LoadQuat(bodyRotation);
+  later.scale = Lanes::Load3(bodyScale);
+  later.place = true;
+  return true;
+}
+
+[[gnu::always_inline]] inline float PhysicsWorld::FinishPlace(const Pending& later) {
+  const ProxyCold& k = cold_[later.slot];
+  // The chain's transforms are read only now; nothing the sync does in between writes them (a
+  // body written out is never part of another's chain: a chain ends at the nearest body).
+  const Transform* const* chain = chainPool_.data() + k.chainAt;
+  const int depth = static_cast<int>(k.chainDepth);
   // Each level placed as the transform places it, four lanes at a time.
-  Lanes pos = Lanes::Load3(bodyPosition), rot = Lanes::LoadQuat(bodyRotation),
-        scale = Lanes::Load3(bodyScale);
+  Lanes pos = later.position, rot = later.rotation, scale = later.scale;
   for (int d = depth - 1; d >= 0; --d) {
     const Transform& x = *chain[d];
     pos = pos + physics_detail::Rotate(rot, scale * Lanes::Load3(x.localPosition()));
@@ -413,9 +429,8 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
     scale = scale * Lanes::Load3(x.localScale());
   }
   Lanes min, max;
-  k.def.Place(pos, rot, scale, p.item.shape, min, max);
-  syncedWidth_ = WriteBounds(boxes_[slot], min, max);
-  return true;
+  k.def.Place(pos, rot, scale, proxies_[later.slot].item.shape, min, max);
+  return WriteBounds(boxes_[later.slot], min, max);
 }
 
 void PhysicsWorld::Body::WriteRequest() {
@@ -517,67 +532,85 @@ void PhysicsWorld::SyncProxies() {
     chainLive_ = 0;
   }
   keepSeen_ = chainSeen_.size() <= kMaxSeen;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
-      const ProxyCold& ahead = cold_[i + kAhead];
-      if (relayer) lines(ids_[i + kAhead].object, 2);
-      // A kept chain reads only the local values of its transforms, asked for below.
-      if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
-        PrefetchPlacement(ahead.transform);
-        if (ahead.parent) PrefetchPlacement(ahead.parent);
-      }
-    }
-    // A kept chain is asked for nearer: it is many lines a collider.
-    if (i + kChainAhead < n) {
-      const ProxyCold& ahead = cold_[i + kChainAhead];
-      if (ahead.chainGen == chainGen_ && ahead.chainTop) {
-        for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
-          const Transform* x = chainPool_[ahead.chainAt + d];
-          __builtin_prefetch(&x->localPosition());
-          __builtin_prefetch(&x->localScale());
-        }
-        // And what it was placed from last, compared with them.
-        if (keepSeen_) {
-          const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
-          const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
-          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
-          __builtin_prefetch(seen + bytes - 1, 1);
+  // Colliders go through in batches: first what decides how each is placed, in slot order, then
+  // the placements left to be done and what the grid takes from each, in slot order again.
+  constexpr size_t kBatch = 8;
+  Pending batch[kBatch];
+  for (size_t start = 0; start < n; start += kBatch) {
+    const size_t end = std::min(n, start + kBatch);
+    size_t count = 0;
+    for (size_t i = start; i < end; ++i) {
+      if (i + kAhead < n) {
+        const ProxyCold& ahead = cold_[i + kAhead];
+        if (relayer) lines(ids_[i + kAhead].object, 2);
+        // A kept chain reads only the local values of its transforms, asked for below.
+        if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
+          PrefetchPlacement(ahead.transform);
+          if (ahead.parent) PrefetchPlacement(ahead.parent);
         }
       }
-    }
-    Proxy& p = proxies_[i];
-    if (!p.item.uid) continue;
-    const uint32_t slot = static_cast<uint32_t>(i);
-    if (relayer) ReadLayer(slot);
-    if (p.item.body >= 0) {
-      Body& body = bodies_[p.item.body];
-      if (body.held) {
-        if (!SyncFromHeld(slot)) {
-          Release(static_cast<uint32_t>(p.item.body));
-          Sync(slot, false);
+      // A kept chain is asked for nearer: it is many lines a collider.
+      if (i + kChainAhead < n) {
+        const ProxyCold& ahead = cold_[i + kChainAhead];
+        if (ahead.chainGen == chainGen_ && ahead.chainTop) {
+          for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
+            const Transform* x = chainPool_[ahead.chainAt + d];
+            __builtin_prefetch(&x->localPosition());
+            __builtin_prefetch(&x->localScale());
+          }
+          // And what it was placed from last, compared with them.
+          if (keepSeen_) {
+            const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
+            const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
+            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
+            __builtin_prefetch(seen + bytes - 1, 1);
+          }
+        }
+      }
+      Proxy& p = proxies_[i];
+      if (!p.item.uid) continue;
+      const uint32_t slot = static_cast<uint32_t>(i);
+      if (relayer) ReadLayer(slot);
+      Pending& later = batch[count++];
+      later.slot = slot;
+      if (p.item.body >= 0) {
+        Body& body = bodies_[p.item.body];
+        if (body.held) {
+          if (!SyncFromHeld(slot, later)) {
+            Release(static_cast<uint32_t>(p.item.body));
+            Sync(slot, false);
+            later.place = false;
+            later.width = syncedWidth_;
+          }
+        } else {
+          if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
+          SyncBelowBody(slot, later);
         }
       } else {
-        if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
-        SyncBelowBody(slot);
+        Sync(slot, false);  // no body above it, so nothing held above it either
+        later.place = false;
+        later.width = syncedWidth_;
       }
-    } else {
-      Sync(slot, false);  // no body above it, so nothing held above it either
     }
-    // What the grid is built from, written while the entry is at hand.
-    physics_detail::GridBox& box = boxes_[i];
-    const float w = syncedWidth_;
-    const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
-    const uint32_t flags =
-        bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
-    p.item.flags = flags;
-    assert(p.item.layerBit != 0);
-    box.body = bodyNow;
-    box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
-    box.flags = static_cast<uint8_t>(flags);
-    box.live = 1;
-    const int bin = WidthBin(w);
-    ++widthCount_[bin];
-    widthMax_[bin] = std::max(widthMax_[bin], w);
+    for (size_t e = 0; e < count; ++e) {
+      const Pending& later = batch[e];
+      const float w = later.place ? FinishPlace(later) : later.width;
+      Proxy& p = proxies_[later.slot];
+      // What the grid is built from, written while the entry is at hand.
+      physics_detail::GridBox& box = boxes_[later.slot];
+      const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
+      const uint32_t flags =
+          bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
+      p.item.flags = flags;
+      assert(p.item.layerBit != 0);
+      box.body = bodyNow;
+      box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
+      box.flags = static_cast<uint8_t>(flags);
+      box.live = 1;
+      const int bin = WidthBin(w);
+      ++widthCount_[bin];
+      widthMax_[bin] = std::max(widthMax_[bin], w);
+    }
   }
 }
 
