@@ -592,9 +592,11 @@ void PhysicsWorld::SyncProxies() {
         later.width = syncedWidth_;
       }
     }
+    for (size_t e = 0; e < count; ++e)
+      if (batch[e].place) batch[e].width = FinishPlace(batch[e]);
     for (size_t e = 0; e < count; ++e) {
       const Pending& later = batch[e];
-      const float w = later.place ? FinishPlace(later) : later.width;
+      const float w = later.width;
       Proxy& p = proxies_[later.slot];
       // What the grid is built from, written while the entry is at hand.
       physics_detail::GridBox& box = boxes_[later.slot];
