@@ -3,7 +3,8 @@
 //
 // Every operation is the one IEEE operation per lane that the scalar code does, in the same order
 // and with the operands on the same sides, so a placement worked out here has the same bits as the
-// one GLM's scalar operators give: signs of zeros, infinities and NaNs included.
+// one GLM's scalar operators give, signs of zeros and infinities included, and is a NaN where that
+// one is. (Which NaN comes out of two is not kept: the compiler itself takes + and * to commute.)
 #include <cmath>
 #include <cstdint>
 #include <cstring>

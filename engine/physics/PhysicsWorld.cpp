@@ -55,32 +55,6 @@ void PrefetchPlacement(const Transform* t) {
   __builtin_prefetch(at + 120);
 }
 
-// Bit for bit, so that a sign of zero or a NaN is a change like any other: word by word, the
-// kept copy overwritten as it is compared. memcmp would be a call, a few dozen of them a weapon.
-template <size_t N>
-uint64_t KeepWords(void* kept, const void* now) {
-  static_assert(N % 4 == 0);
-  uint64_t diff = 0;
-  char* k = static_cast<char*>(kept);
-  const char* n = static_cast<const char*>(now);
-  size_t at = 0;
-  for (; at + 8 <= N; at += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, k + at, 8);
-    std::memcpy(&b, n + at, 8);
-    diff |= a ^ b;
-    std::memcpy(k + at, &b, 8);
-  }
-  if (at < N) {
-    uint32_t a, b;
-    std::memcpy(&a, k + at, 4);
-    std::memcpy(&b, n + at, 4);
-    diff |= a ^ b;
-    std::memcpy(k + at, &b, 4);
-  }
-  return diff;
-}
-
 // Lists that follow the size of the battle keep room beyond their largest size so far, and at
 // least `least`: a step that finds a few more pairs than any before must not go to the heap.
 template <class T>

@@ -19,7 +19,7 @@ struct WorldShape {
   float radius = 0;           // swept only
   uint32_t box = 0;
 
-  // Inline: every collider's is worked out every step, right after it is placed.
+  // The step has ShapeDef::Place work them out on the way; these are for shapes placed elsewhere.
   Bounds ComputeBounds() const;
   void ComputeBounds(Lanes& min, Lanes& max) const;
 };
