@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/GameObject.h"
@@ -52,32 +53,6 @@ void PrefetchPlacement(const Transform* t) {
   __builtin_prefetch(at);
   __builtin_prefetch(at + 64);
   __builtin_prefetch(at + 120);
-}
-
-// Bit for bit, so that a sign of zero or a NaN is a change like any other: word by word, the
-// kept copy overwritten as it is compared. memcmp would be a call, a few dozen of them a weapon.
-template <size_t N>
-uint64_t KeepWords(void* kept, const void* now) {
-  static_assert(N % 4 == 0);
-  uint64_t diff = 0;
-  char* k = static_cast<char*>(kept);
-  const char* n = static_cast<const char*>(now);
-  size_t at = 0;
-  for (; at + 8 <= N; at += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, k + at, 8);
-    std::memcpy(&b, n + at, 8);
-    diff |= a ^ b;
-    std::memcpy(k + at, &b, 8);
-  }
-  if (at < N) {
-    uint32_t a, b;
-    std::memcpy(&a, k + at, 4);
-    std::memcpy(&b, n + at, 4);
-    diff |= a ^ b;
-    std::memcpy(k + at, &b, 4);
-  }
-  return diff;
 }
 
 // Lists that follow the size of the battle keep room beyond their largest size so far, and at
@@ -269,12 +244,36 @@ void PhysicsWorld::ReadLayer(uint32_t slot) {
   proxies_[slot].item.collideMask = layerRows_[layer];
 }
 
+namespace {
+using physics_detail::Lanes;
+
+// The grid's copy of a collider's bounds. Returns its ground width (the wider of x and z), worked
+// out from the lanes: reading the box back would wait on the stores just made.
+float WriteBounds(physics_detail::GridBox& box, Lanes min, Lanes max) {
+  static_assert(
+      offsetof(physics_detail::GridBox, maxx) == 4 && offsetof(physics_detail::GridBox, minz) == 8 &&
+      offsetof(physics_detail::GridBox, maxz) == 12 && offsetof(physics_detail::GridBox, miny) == 16 &&
+      offsetof(physics_detail::GridBox, maxy) == 20);
+  const Lanes xy = Lanes::Low(min, max), z = Lanes::High(min, max);  // (min.x, max.x, min.y, max.y)...
+  Lanes::Shuffle2<0, 1, 0, 1>(xy, z).Store4(&box.minx);
+  Lanes::Shuffle<2, 3, 2, 3>(xy).Store2(&box.miny);
+  const Lanes size = max - min;
+  return std::max(size.Get<0>(), size.Get<2>());
+}
+float Width(const physics_detail::GridBox& box) {
+  return std::max(box.maxx - box.minx, box.maxz - box.minz);
+}
+}  // namespace
+
 void PhysicsWorld::Sync(uint32_t slot, bool force) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
   if (force) ReadLayer(slot);
   const uint32_t version = k.transform->version();
-  if (!force && version == k.transformVersion) return;
+  if (!force && version == k.transformVersion) {
+    syncedWidth_ = Width(boxes_[slot]);
+    return;
+  }
   k.transformVersion = version;
   if (Transform* parent = k.transform->parent(); parent != k.parent || (rehome_ && parent)) {
     k.parent = parent;  // re-parented, or something above it was: it may belong to another body now
@@ -283,21 +282,19 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   }
   if (force) k.def = ids_[slot].collider->shapeDef();
   k.seenGood = false;
-  WorldShape& s = p.item.shape;
   const Transform& t = *k.transform;
-  s = k.def.Place(t.position(), t.rotation(), t.lossyScale());
-  const Bounds b = s.ComputeBounds();
-  physics_detail::GridBox& box = boxes_[slot];
-  box.minx = b.min.x, box.maxx = b.max.x, box.minz = b.min.z, box.maxz = b.max.z;
-  box.miny = b.min.y, box.maxy = b.max.y;
+  const Lanes position = Lanes::Load3(t.position()), rotation = Lanes::LoadQuat(t.rotation());
+  Lanes min, max;
+  k.def.Place(position, rotation, Lanes::Load3(t.lossyScale()), p.item.shape, min, max);
+  syncedWidth_ = WriteBounds(boxes_[slot], min, max);
 }
 
-bool PhysicsWorld::SyncFromHeld(uint32_t slot) {
+[[gnu::always_inline]] inline bool PhysicsWorld::SyncFromHeld(uint32_t slot, Pending& later) {
   const Body& body = bodies_[proxies_[slot].item.body];
-  return PlaceFromBody(slot, body.heldPosition, body.heldRotation, body.heldScale);
+  return PlaceFromBody(slot, body.heldPosition, body.heldRotation, body.heldScale, later);
 }
 
-void PhysicsWorld::SyncBelowBody(uint32_t slot) {
+void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   ProxyCold& k = cold_[slot];
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = k.transform;
@@ -306,80 +303,108 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot) {
   // which reads only the local values of the chain and gives the same placement.
   if (t == body.transform || rehome_ ||
       !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
-                     body.transform->lossyScale()))
+                     body.transform->lossyScale(), later)) {
     Sync(slot, false);
+    later.place = false;
+    later.width = syncedWidth_;
+  }
 }
 
-bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation,
-                                 const Vec3& bodyScale) {
+bool PhysicsWorld::KeepChain(uint32_t slot) {
+  ProxyCold& k = cold_[slot];
+  const Body& body = bodies_[proxies_[slot].item.body];
+  constexpr int kMaxDepth = 16;
+  const Transform* chain[kMaxDepth];
+  uint32_t depth = 0;
+  for (const Transform* x = k.transform; x != body.transform; x = x->parent()) {
+    if (!x || depth == kMaxDepth) return false;
+    chain[depth++] = x;
+  }
+  if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
+  k.chainGen = chainGen_;
+  k.chainTop = body.transform;
+  k.chainAt = static_cast<uint32_t>(chainPool_.size());
+  k.chainDepth = depth;
+  chainPool_.insert(chainPool_.end(), chain, chain + depth);
+  chainLive_ += depth;
+  k.seenAt = static_cast<uint32_t>(chainSeen_.size());
+  chainSeen_.resize(chainSeen_.size() + depth + 1);
+  k.seenGood = false;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition,
+                                                               const Quat& bodyRotation,
+                                                               const Vec3& bodyScale, Pending& later) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
-  const Body& body = bodies_[p.item.body];
-  const Transform* t = k.transform;
   // Only called in a step where nothing changed parent, and the last such step brought every
   // collider's parent up to date: the collider's own transform need not be read.
-  assert(!rehome_ && t->parent() == k.parent);
+  assert(!rehome_ && k.transform->parent() == k.parent);
   // From the collider up to its body, then down again placing each level as the transform does.
-  if (k.chainGen != chainGen_ || k.chainTop != body.transform) {
-    constexpr int kMaxDepth = 16;
-    const Transform* chain[kMaxDepth];
-    uint32_t depth = 0;
-    for (const Transform* x = t; x != body.transform; x = x->parent()) {
-      if (!x || depth == kMaxDepth) return false;
-      chain[depth++] = x;
-    }
-    if (k.chainGen == chainGen_ && k.chainTop) chainLive_ -= k.chainDepth;
-    k.chainGen = chainGen_;
-    k.chainTop = body.transform;
-    k.chainAt = static_cast<uint32_t>(chainPool_.size());
-    k.chainDepth = depth;
-    chainPool_.insert(chainPool_.end(), chain, chain + depth);
-    chainLive_ += depth;
-    k.seenAt = static_cast<uint32_t>(chainSeen_.size());
-    chainSeen_.resize(chainSeen_.size() + depth + 1);
-    k.seenGood = false;
-  }
+  if ((k.chainGen != chainGen_ || k.chainTop != bodies_[p.item.body].transform) && !KeepChain(slot))
+    return false;
   const Transform* const* chain = chainPool_.data() + k.chainAt;
   const int depth = static_cast<int>(k.chainDepth);
   // Most weapons are carried by a body and bones that did not move since the last step: the same
   // bits in give the same shape out, so it is kept.
   if (!keepSeen_) {
-    k.seenGood = false;
+    // Written only when it changes: a store would make the line dirty, and in a battle this large
+    // every collider's line would then go back to memory every step.
+    if (k.seenGood) k.seenGood = false;
   } else {
     Placement* seen = chainSeen_.data() + k.seenAt;
-    uint64_t diff = 0;
-    auto keep = [&diff](Placement& at, const Vec3& position, const Quat& rotation, const Vec3& scale) {
-      diff |= KeepWords<sizeof(Vec3)>(&at.position, &position);
-      diff |= KeepWords<sizeof(Quat)>(&at.rotation, &rotation);
-      diff |= KeepWords<sizeof(Vec3)>(&at.scale, &scale);
+    // Bit for bit, so that a sign of zero or a NaN is a change like any other; the kept copy is
+    // overwritten as it is compared.
+    Lanes diff = Lanes::Zero();
+    auto keep = [&diff](Placement& at, Lanes position, Lanes rotation, Lanes scale) {
+      diff = BitOr(diff, BitOr(BitXor(Lanes::Load3(at.position), position),
+                               BitOr(BitXor(Lanes::LoadQuat(at.rotation), rotation),
+                                     BitXor(Lanes::Load3(at.scale), scale))));
+      position.Store3(at.position);
+      rotation.StoreQuat(at.rotation);
+      scale.Store3(at.scale);
     };
-    keep(seen[0], bodyPosition, bodyRotation, bodyScale);
-    if (diff != 0) {
+    keep(seen[0], Lanes::Load3(bodyPosition), Lanes::LoadQuat(bodyRotation), Lanes::Load3(bodyScale));
+    if (!AllBitsZero(diff)) {
       // A body on the move: its bones are kept from the step it stands still.
       k.seenGood = false;
     } else {
       for (int d = depth - 1; d >= 0; --d)
-        keep(seen[depth - d], chain[d]->localPosition(), chain[d]->localRotation(), chain[d]->localScale());
-      if (diff == 0 && k.seenGood) return true;
+        keep(seen[depth - d], Lanes::Load3(chain[d]->localPosition()),
+             Lanes::LoadQuat(chain[d]->localRotation()), Lanes::Load3(chain[d]->localScale()));
+      if (AllBitsZero(diff) && k.seenGood) {
+        later.place = false;
+        later.width = Width(boxes_[slot]);
+        return true;
+      }
       k.seenGood = true;
     }
   }
-  Vec3 pos = bodyPosition;
-  Quat rot = bodyRotation;
-  Vec3 scale = bodyScale;
+  later.position = Lanes::Load3(bodyPosition);
+  later.rotation = Lanes::LoadQuat(bodyRotation);
+  later.scale = Lanes::Load3(bodyScale);
+  later.place = true;
+  return true;
+}
+
+[[gnu::always_inline]] inline float PhysicsWorld::FinishPlace(const Pending& later) {
+  const ProxyCold& k = cold_[later.slot];
+  // The chain's transforms are read only now; nothing the sync does in between writes them (a
+  // body written out is never part of another's chain: a chain ends at the nearest body).
+  const Transform* const* chain = chainPool_.data() + k.chainAt;
+  const int depth = static_cast<int>(k.chainDepth);
+  // Each level placed as the transform places it, four lanes at a time.
+  Lanes pos = later.position, rot = later.rotation, scale = later.scale;
   for (int d = depth - 1; d >= 0; --d) {
     const Transform& x = *chain[d];
-    pos = pos + rot * (scale * x.localPosition());
-    rot = rot * x.localRotation();
-    scale = scale * x.localScale();
+    pos = pos + physics_detail::Rotate(rot, scale * Lanes::Load3(x.localPosition()));
+    rot = physics_detail::Compose(rot, Lanes::LoadQuat(x.localRotation()));
+    scale = scale * Lanes::Load3(x.localScale());
   }
-  WorldShape& s = p.item.shape;
-  s = k.def.Place(pos, rot, scale);
-  const Bounds b = s.ComputeBounds();
-  physics_detail::GridBox& box = boxes_[slot];
-  box.minx = b.min.x, box.maxx = b.max.x, box.minz = b.min.z, box.maxz = b.max.z;
-  box.miny = b.min.y, box.maxy = b.max.y;
-  return true;
+  Lanes min, max;
+  k.def.Place(pos, rot, scale, proxies_[later.slot].item.shape, min, max);
+  return WriteBounds(boxes_[later.slot], min, max);
 }
 
 void PhysicsWorld::Body::WriteRequest() {
@@ -484,67 +509,87 @@ void PhysicsWorld::SyncProxies() {
     chainLive_ = 0;
   }
   keepSeen_ = chainSeen_.size() <= kMaxSeen;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
-      const ProxyCold& ahead = cold_[i + kAhead];
-      if (relayer) lines(ids_[i + kAhead].object, 2);
-      // A kept chain reads only the local values of its transforms, asked for below.
-      if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
-        PrefetchPlacement(ahead.transform);
-        if (ahead.parent) PrefetchPlacement(ahead.parent);
-      }
-    }
-    // A kept chain is asked for nearer: it is many lines a collider.
-    if (i + kChainAhead < n) {
-      const ProxyCold& ahead = cold_[i + kChainAhead];
-      if (ahead.chainGen == chainGen_ && ahead.chainTop) {
-        for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
-          const Transform* x = chainPool_[ahead.chainAt + d];
-          __builtin_prefetch(&x->localPosition());
-          __builtin_prefetch(&x->localScale());
-        }
-        // And what it was placed from last, compared with them.
-        if (keepSeen_) {
-          const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
-          const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
-          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
-          __builtin_prefetch(seen + bytes - 1, 1);
+  // Colliders go through in batches: first what decides how each is placed, in slot order, then
+  // the placements left to be done and what the grid takes from each, in slot order again.
+  constexpr size_t kBatch = 8;
+  Pending batch[kBatch];
+  for (size_t start = 0; start < n; start += kBatch) {
+    const size_t end = std::min(n, start + kBatch);
+    size_t count = 0;
+    for (size_t i = start; i < end; ++i) {
+      if (i + kAhead < n) {
+        const ProxyCold& ahead = cold_[i + kAhead];
+        if (relayer) lines(ids_[i + kAhead].object, 2);
+        // A kept chain reads only the local values of its transforms, asked for below.
+        if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
+          PrefetchPlacement(ahead.transform);
+          if (ahead.parent) PrefetchPlacement(ahead.parent);
         }
       }
-    }
-    Proxy& p = proxies_[i];
-    if (!p.item.uid) continue;
-    const uint32_t slot = static_cast<uint32_t>(i);
-    if (relayer) ReadLayer(slot);
-    if (p.item.body >= 0) {
-      Body& body = bodies_[p.item.body];
-      if (body.held) {
-        if (!SyncFromHeld(slot)) {
-          Release(static_cast<uint32_t>(p.item.body));
-          Sync(slot, false);
+      // A kept chain is asked for nearer: it is many lines a collider.
+      if (i + kChainAhead < n) {
+        const ProxyCold& ahead = cold_[i + kChainAhead];
+        if (ahead.chainGen == chainGen_ && ahead.chainTop) {
+          for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
+            const Transform* x = chainPool_[ahead.chainAt + d];
+            __builtin_prefetch(&x->localPosition());
+            __builtin_prefetch(&x->localScale());
+          }
+          // And what it was placed from last, compared with them.
+          if (keepSeen_) {
+            const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
+            const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
+            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
+            __builtin_prefetch(seen + bytes - 1, 1);
+          }
+        }
+      }
+      Proxy& p = proxies_[i];
+      if (!p.item.uid) continue;
+      const uint32_t slot = static_cast<uint32_t>(i);
+      if (relayer) ReadLayer(slot);
+      Pending& later = batch[count++];
+      later.slot = slot;
+      if (p.item.body >= 0) {
+        Body& body = bodies_[p.item.body];
+        if (body.held) {
+          if (!SyncFromHeld(slot, later)) {
+            Release(static_cast<uint32_t>(p.item.body));
+            Sync(slot, false);
+            later.place = false;
+            later.width = syncedWidth_;
+          }
+        } else {
+          if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
+          SyncBelowBody(slot, later);
         }
       } else {
-        if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
-        SyncBelowBody(slot);
+        Sync(slot, false);  // no body above it, so nothing held above it either
+        later.place = false;
+        later.width = syncedWidth_;
       }
-    } else {
-      Sync(slot, false);  // no body above it, so nothing held above it either
     }
-    if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) {
-      p.item.flags |= kDynamic;
-    } else {
-      p.item.flags &= ~kDynamic;
+    for (size_t e = 0; e < count; ++e)
+      if (batch[e].place) batch[e].width = FinishPlace(batch[e]);
+    for (size_t e = 0; e < count; ++e) {
+      const Pending& later = batch[e];
+      const float w = later.width;
+      Proxy& p = proxies_[later.slot];
+      // What the grid is built from, written while the entry is at hand.
+      physics_detail::GridBox& box = boxes_[later.slot];
+      const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
+      const uint32_t flags =
+          bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
+      p.item.flags = flags;
+      assert(p.item.layerBit != 0);
+      box.body = bodyNow;
+      box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
+      box.flags = static_cast<uint8_t>(flags);
+      box.live = 1;
+      const int bin = WidthBin(w);
+      ++widthCount_[bin];
+      widthMax_[bin] = std::max(widthMax_[bin], w);
     }
-    // What the grid is built from, written while the entry is at hand.
-    physics_detail::GridBox& box = boxes_[i];
-    box.body = p.item.body;
-    box.layer = static_cast<uint8_t>(std::countr_zero(p.item.layerBit));
-    box.flags = static_cast<uint8_t>(p.item.flags);
-    box.live = 1;
-    const float w = std::max(box.maxx - box.minx, box.maxz - box.minz);
-    const int bin = WidthBin(w);
-    ++widthCount_[bin];
-    widthMax_[bin] = std::max(widthMax_[bin], w);
   }
 }
 

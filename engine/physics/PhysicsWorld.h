@@ -184,13 +184,27 @@ class PhysicsWorld final : public WorldSystem {
 
   void ReadLayer(uint32_t slot);
   void Sync(uint32_t slot, bool force);
+  // A collider the sync has been through, its placement from its body down perhaps still to be
+  // worked out: that is left to the end of a batch of colliders, so that the long chains of
+  // arithmetic of several overlap instead of each waiting behind the next one's bookkeeping.
+  struct Pending {
+    physics_detail::Lanes position, rotation, scale;  // the body's, when `place`
+    uint32_t slot;
+    bool place;
+    float width;  // the ground width of its bounds, when not `place`
+  };
   // Places a collider of a held body from the body's held placement; false when its transform
   // chain is not one it can follow (the caller then writes the body out and reads transforms).
-  bool SyncFromHeld(uint32_t slot);
+  bool SyncFromHeld(uint32_t slot, Pending& later);
   // Places a collider of a body that is not held from the body's transform down.
-  void SyncBelowBody(uint32_t slot);
-  bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation,
-                     const Vec3& bodyScale);
+  void SyncBelowBody(uint32_t slot, Pending& later);
+  bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation, const Vec3& bodyScale,
+                     Pending& later);
+  // Works out a placement PlaceFromBody left to be done; returns the bounds' ground width.
+  float FinishPlace(const Pending& later);
+  // Walks and keeps the chain of transforms from a collider up to its body; false when it is not
+  // one PlaceFromBody can follow.
+  bool KeepChain(uint32_t slot);
   // Writes a held body's requested placement to its transform now.
   void Release(uint32_t body);
   // A held body above this non-root body is written out first, so the body's transforms read true.
@@ -215,6 +229,7 @@ class PhysicsWorld final : public WorldSystem {
   static constexpr int kWidthBins = 8 * 18 + 2;
   uint32_t widthCount_[kWidthBins] = {};
   float widthMax_[kWidthBins] = {};
+  float syncedWidth_ = 0;                              // ground width of the collider placed last
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Bounds.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Lanes.h"
 
 namespace engine::physics_detail {
 
@@ -18,31 +19,49 @@ struct WorldShape {
   float radius = 0;           // swept only
   uint32_t box = 0;
 
-  // Inline: every collider's is worked out every step, right after it is placed.
+  // The step has ShapeDef::Place work them out on the way; these are for shapes placed elsewhere.
   Bounds ComputeBounds() const;
+  void ComputeBounds(Lanes& min, Lanes& max) const;
 };
 
-inline Bounds WorldShape::ComputeBounds() const {
+// The extents of a box's bounds: the sum of its axes (the rotation applied to the unit axes),
+// made positive, each times its half extent. The axes are written out without the terms that
+// multiply by 0 or 1: the same values the full rotation gives up to the sign of a zero, which the
+// absolute value drops. fabs, not glm::abs: the two differ only on the sign of a zero, which adding
+// onto e (started at +0) drops. `rot` as Lanes::LoadQuat gives it.
+inline Lanes BoxExtents(Lanes rot, Lanes half) {
+  const Lanes yzx = Lanes::Shuffle<2, 3, 1, 0>(rot), zxy = Lanes::Shuffle<3, 1, 2, 0>(rot);
+  const Lanes w = Lanes::Shuffle<0, 0, 0, 0>(rot), two = Lanes::All(2.0f);
+  // Lane j: axis j's own component; then the one after it (axis 0's y, axis 1's z, axis 2's x);
+  // then the one before it (axis 0's z, axis 1's x, axis 2's y).
+  const Lanes own = Lanes::All(1.0f) + (Negate(yzx * yzx) - zxy * zxy) * two;
+  const Lanes after = (zxy * w + Lanes::Shuffle<1, 2, 1, 0>(rot) * Lanes::Shuffle<2, 3, 3, 0>(rot)) * two;
+  const Lanes before = (Lanes::Shuffle<1, 1, 2, 0>(rot) * Lanes::Shuffle<3, 2, 3, 0>(rot) - yzx * w) * two;
+  const Lanes pOwn = Fabs(own) * half, pAfter = Fabs(after) * half, pBefore = Fabs(before) * half;
+  // Axis j's terms gathered into the lanes of e they add to.
+  const Lanes axis0 = Lanes::Shuffle2<0, 1, 0, 0>(Lanes::Low(pOwn, pAfter), pBefore);
+  const Lanes axis1 = Lanes::Shuffle2<2, 3, 1, 1>(Lanes::Low(pBefore, pOwn), pAfter);
+  const Lanes axis2 = Lanes::Shuffle2<0, 1, 2, 2>(Lanes::High(pAfter, pBefore), pOwn);
+  return ((Lanes::Zero() + axis0) + axis1) + axis2;
+}
+
+inline void WorldShape::ComputeBounds(Lanes& min, Lanes& max) const {
+  const Lanes la = Lanes::Load3(a), lb = Lanes::Load3(b);
   if (box) {
-    // The box's axes are the rotation applied to the unit axes, written out without the terms
-    // that multiply by 0 or 1: the same values the full rotation gives (up to the sign of a zero,
-    // which the absolute value drops), for a third of the work.
-    const float w = rotation.w, x = rotation.x, y = rotation.y, z = rotation.z;
-    const Vec3 axis[3] = {
-        {1.0f + (-(y * y) - z * z) * 2.0f, (z * w + x * y) * 2.0f, (x * z - y * w) * 2.0f},
-        {(x * y - z * w) * 2.0f, 1.0f + (-(z * z) - x * x) * 2.0f, (x * w + y * z) * 2.0f},
-        {(y * w + x * z) * 2.0f, (y * z - x * w) * 2.0f, 1.0f + (-(x * x) - y * y) * 2.0f},
-    };
-    // fabs, not glm::abs: that one is a compare and branch per component, and a turning box's
-    // axes change sign at random. The two differ only on the sign of a zero, which adding onto
-    // e (started at +0) drops.
-    Vec3 e{0, 0, 0};
-    for (int j = 0; j < 3; ++j)
-      e += Vec3{std::fabs(axis[j].x), std::fabs(axis[j].y), std::fabs(axis[j].z)} * b[j];
-    return {a - e, a + e};
+    const Lanes e = BoxExtents(Lanes::LoadQuat(rotation), lb);
+    min = la - e, max = la + e;
+    return;
   }
-  const Vec3 r{radius, radius, radius};
-  return {glm::min(a, b) - r, glm::max(a, b) + r};
+  const Lanes r = Lanes::All(radius);
+  min = GlmMin(la, lb) - r, max = GlmMax(la, lb) + r;
+}
+
+inline Bounds WorldShape::ComputeBounds() const {
+  Lanes min, max;
+  ComputeBounds(min, max);
+  Bounds out;
+  min.Store3(out.min), max.Store3(out.max);
+  return out;
 }
 
 // A collider's shape in its object's local space, as the physics world keeps a copy of it.
@@ -54,32 +73,54 @@ struct ShapeDef {
 
   // The shape placed at a world position, rotation and (lossy) scale.
   WorldShape Place(const Vec3& pos, const Quat& rot, const Vec3& scale) const {
-    const Vec3 sc = glm::abs(scale);
     WorldShape s;
-    const Vec3 centre = pos + rot * (sc * center);
-    switch (kind) {
-      case 0:
-        s.a = s.b = centre;
-        s.radius = radius * std::max({sc.x, sc.y, sc.z});
-        break;
-      case 1: {
-        s.radius = radius * std::max(sc.x, sc.z);
-        const float half = std::max(0.0f, height * sc.y * 0.5f - s.radius);
-        const Vec3 up = rot * kUp * half;
-        s.a = centre - up;
-        s.b = centre + up;
-        break;
-      }
-      default:
-        s.box = 1;
-        s.a = centre;
-        s.b = size * sc * 0.5f;
-        s.rotation = rot;
-        break;
-    }
+    Lanes min, max;
+    Place(Lanes::Load3(pos), Lanes::LoadQuat(rot), Lanes::Load3(scale), s, min, max);
     return s;
   }
+  // The same from a placement in lanes, with the bounds worked out on the way: what the step runs
+  // for every collider. `s` is overwritten whole.
+  void Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, Lanes& min, Lanes& max) const;
 };
+
+inline void ShapeDef::Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, Lanes& min, Lanes& max) const {
+  const Lanes sc = GlmAbs(scale);
+  const Lanes centre = pos + Rotate(rot, sc * Lanes::Load3(center));
+  s.rotation = Quat{1, 0, 0, 0};
+  s.box = 0;
+  switch (kind) {
+    case 0: {
+      s.radius = radius * std::max({sc.Get<0>(), sc.Get<1>(), sc.Get<2>()});
+      centre.Store3(s.a);
+      centre.Store3(s.b);
+      const Lanes r = Lanes::All(s.radius);
+      min = GlmMin(centre, centre) - r, max = GlmMax(centre, centre) + r;
+      break;
+    }
+    case 1: {
+      s.radius = radius * std::max(sc.Get<0>(), sc.Get<2>());
+      const float half = std::max(0.0f, height * sc.Get<1>() * 0.5f - s.radius);
+      const Lanes up = Rotate(rot, Lanes::Set3(0, 1, 0)) * Lanes::All(half);  // kUp
+      const Lanes a = centre - up, b = centre + up;
+      a.Store3(s.a);
+      b.Store3(s.b);
+      const Lanes r = Lanes::All(s.radius);
+      min = GlmMin(a, b) - r, max = GlmMax(a, b) + r;
+      break;
+    }
+    default: {
+      s.box = 1;
+      s.radius = 0;
+      const Lanes half = Lanes::Load3(size) * sc * Lanes::All(0.5f);
+      centre.Store3(s.a);
+      half.Store3(s.b);
+      rot.StoreQuat(s.rotation);
+      const Lanes e = BoxExtents(rot, half);
+      min = centre - e, max = centre + e;
+      break;
+    }
+  }
+}
 
 // Contact between two shapes: `normal` points from the first toward the second; depth > 0 means
 // pressed together by that much; point is roughly where they touch.

@@ -136,4 +136,61 @@ TEST_P(PartsOfBodies, AreSeenWhereTheirTransformsAre) {
 INSTANTIATE_TEST_SUITE_P(Physics, PartsOfBodies, ::testing::ValuesIn(kPartCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Colliders are worked on a few at a time: the ways of placing them must not get in each other's
+// way when they sit side by side. Side by side here: a blade on a body moved by request; a blade
+// too deep below its body to be followed (its body is written out mid-step); a blade on a body
+// inside a body moved by request; a ball on an object with no body, moved by its transform.
+class ManyKindsOfParts : public PhysicsFixture {};
+
+TEST_F(ManyKindsOfParts, AreAllSeenWhereTheirTransformsAre) {
+  constexpr int kUnits = 23;  // not a whole number of batches
+  std::vector<Rigidbody*> moved;
+  std::vector<Transform*> loose;
+  std::vector<Collider*> parts;
+  auto blade = [&](Transform& below) {
+    auto& b = w.CreateObject("blade", &below);
+    b.transform().SetLocalPosition({0, 0.5f, 1});
+    b.transform().SetLocalRotation(glm::angleAxis(0.3f, Vec3(1, 0, 0)));
+    auto& box = b.AddComponent<BoxCollider>();
+    box.SetSize({0.2f, 0.2f, 0.6f});
+    box.SetTrigger(true);
+    parts.push_back(&box);
+  };
+  for (int i = 0; i < kUnits; ++i) {
+    const Vec3 at{6.0f * i, 0, 0};
+    if (i % 4 == 3) {
+      auto& go = w.CreateObject("loose");
+      go.transform().SetPosition(at);
+      parts.push_back(&go.AddComponent<SphereCollider>());
+      loose.push_back(&go.transform());
+      continue;
+    }
+    auto& unit = Unit("unit", at);
+    moved.push_back(unit.GetComponent<Rigidbody>());
+    Transform* below = &unit.transform();
+    if (i % 4 == 1)
+      for (int d = 0; d < 20; ++d) below = &w.CreateObject("bone", below).transform();
+    if (i % 4 == 2) {
+      auto& mount = w.CreateObject("mount", below);
+      mount.transform().SetLocalPosition({0, 1, 0});
+      mount.AddComponent<Rigidbody>().SetKinematic(true);
+      below = &mount.transform();
+    }
+    blade(*below);
+  }
+  std::vector<Collider*> found;
+  for (int step = 0; step < 6; ++step) {
+    for (size_t k = 0; k < moved.size(); ++k) {
+      moved[k]->MovePosition(moved[k]->position() + Vec3(0.3f, 0, 0.1f * static_cast<float>(k % 3)));
+      moved[k]->MoveRotation(glm::angleAxis(0.4f * static_cast<float>(step + k), kUp));
+    }
+    for (Transform* t : loose) t->SetPosition(t->position() + Vec3(0, 0, 0.5f));
+    Step();
+    for (Collider* c : parts) {
+      phys.OverlapSphere(c->bounds().center(), 0.01f, found);
+      EXPECT_EQ(found, std::vector<Collider*>{c}) << c->gameObject().name() << " at step " << step;
+    }
+  }
+}
+
 }  // namespace
