@@ -220,27 +220,24 @@ inline Lanes operator-(Lanes a, Lanes b) {
 inline Lanes operator*(Lanes a, Lanes b) {
   return EachLane(a, b, [](float x, float y) { return x * y; });
 }
-inline Lanes BitXor(Lanes a, Lanes b) {
+// Lane by lane on the floats' bits.
+template <class F>
+inline Lanes EachLaneBits(Lanes a, Lanes b, F f) {
   Lanes r;
   for (int i = 0; i < 4; ++i) {
     uint32_t x, y;
     std::memcpy(&x, &a.v[i], 4);
     std::memcpy(&y, &b.v[i], 4);
-    x ^= y;
+    x = f(x, y);
     std::memcpy(&r.v[i], &x, 4);
   }
   return r;
 }
+inline Lanes BitXor(Lanes a, Lanes b) {
+  return EachLaneBits(a, b, [](uint32_t x, uint32_t y) { return x ^ y; });
+}
 inline Lanes BitOr(Lanes a, Lanes b) {
-  Lanes r;
-  for (int i = 0; i < 4; ++i) {
-    uint32_t x, y;
-    std::memcpy(&x, &a.v[i], 4);
-    std::memcpy(&y, &b.v[i], 4);
-    x |= y;
-    std::memcpy(&r.v[i], &x, 4);
-  }
-  return r;
+  return EachLaneBits(a, b, [](uint32_t x, uint32_t y) { return x | y; });
 }
 inline bool AllBitsZero(Lanes a) {
   const Lanes zero = Lanes::Zero();
