@@ -469,9 +469,16 @@ void PhysicsWorld::ApplyMoves() {
   if (rehome_) ++hierarchyEpoch_;
   const size_t n = moved_.size();
   for (size_t k = 0; k < n; ++k) {
-    // Bodies first, then the one line of their transforms a held body reads.
+    // Bodies first, then their transforms: the one line a root's reads, all that a write under a
+    // parent may.
     if (k + 16 < n) __builtin_prefetch(&bodies_[moved_[k + 16]]);
-    if (k + 8 < n) __builtin_prefetch(&bodies_[moved_[k + 8]].transform->localPosition());
+    if (k + 8 < n) {
+      const Body& ahead = bodies_[moved_[k + 8]];
+      if (ahead.rootAt == hierarchyEpoch_)
+        __builtin_prefetch(&ahead.transform->localPosition());
+      else
+        PrefetchPlacement(ahead.transform);
+    }
     Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
     b.moveRequested = false;
