@@ -76,6 +76,19 @@ class Transform final : public Object {
     localRotation_ = glm::normalize(q);
     MarkDirty();
   }
+  // The same with a rotation already normalised by glm::normalize (normalising twice need not give
+  // the same bits), with one stamp for both, as the setter above; on a root this is exactly what
+  // SetPositionAndRotation stores.
+  void SetLocalPositionAndRotationNormalized(const Vec3& p, const Quat& q) {
+    localPosition_ = p;
+    localRotation_ = q;
+    MarkDirty();
+  }
+  void SetLocalPositionAndRotationNormalized(const Vec3& p, const Quat& q, uint64_t& clock) {
+    localPosition_ = p;
+    localRotation_ = q;
+    stamp_ = ++clock;
+  }
 
   // --- world placement ---
   const Vec3& position() const {

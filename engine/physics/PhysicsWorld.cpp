@@ -200,11 +200,11 @@ void PhysicsWorld::RequestMove(Rigidbody& rb, const Vec3* position, const Quat* 
   Body& b = bodies_[rb.slot_];
   if (position) {
     b.position = *position;
-    b.hasPosition = true;
+    b.requested |= Body::kPosition;
   }
   if (rotation) {
     b.rotation = *rotation;
-    b.hasRotation = true;
+    b.requested |= Body::kRotation;
   }
   if (!b.moveRequested) {
     b.moveRequested = true;
@@ -291,7 +291,7 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
 
 [[gnu::always_inline]] inline bool PhysicsWorld::SyncFromHeld(uint32_t slot, Pending& later) {
   const Body& body = bodies_[proxies_[slot].item.body];
-  return PlaceFromBody(slot, body.heldPosition, body.heldRotation, body.heldScale, later);
+  return PlaceFromBody(slot, body.position, body.rotation, body.scale, later);
 }
 
 void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
@@ -408,21 +408,23 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
 }
 
 void PhysicsWorld::Body::WriteRequest() {
-  if (hasPosition && hasRotation) {
+  if (requested == (kPosition | kRotation)) {
     transform->SetPositionAndRotation(position, rotation);
-  } else if (hasPosition) {
+  } else if (requested == kPosition) {
     transform->SetPosition(position);
-  } else if (hasRotation) {
+  } else if (requested == kRotation) {
     transform->SetRotation(rotation);
   }
-  hasPosition = hasRotation = false;
+  requested = 0;
 }
 
 void PhysicsWorld::Release(uint32_t slot) {
   Body& b = bodies_[slot];
   if (!b.held) return;
   b.held = false;
-  b.WriteRequest();
+  // A held body is a root, its rotation normalised already: this is what writing the request
+  // would store.
+  b.transform->SetLocalPositionAndRotationNormalized(b.position, b.rotation);
 }
 
 void PhysicsWorld::ReleaseAbove(const Transform& bodyTransform) {
@@ -464,18 +466,31 @@ void PhysicsWorld::PhysicsStep(float) {
 void PhysicsWorld::ApplyMoves() {
   rehome_ = world_.hierarchyChanges() != seenHierarchyChanges_;
   seenHierarchyChanges_ = world_.hierarchyChanges();
-  for (size_t k = 0; k < moved_.size(); ++k) {
-    if (k + 8 < moved_.size()) PrefetchPlacement(bodies_[moved_[k + 8]].transform);
+  if (rehome_) ++hierarchyEpoch_;
+  const size_t n = moved_.size();
+  for (size_t k = 0; k < n; ++k) {
+    // Bodies first, then their transforms: the one line a root's reads, all that a write under a
+    // parent may.
+    if (k + 16 < n) __builtin_prefetch(&bodies_[moved_[k + 16]]);
+    if (k + 8 < n) {
+      const Body& ahead = bodies_[moved_[k + 8]];
+      if (ahead.rootAt == hierarchyEpoch_)
+        __builtin_prefetch(&ahead.transform->localPosition());
+      else
+        PrefetchPlacement(ahead.transform);
+    }
     Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
     b.moveRequested = false;
     Transform& t = *b.transform;
-    if (!t.parent() && !rehome_) {
+    if (!rehome_ && b.rootAt != hierarchyEpoch_ && !t.parent()) b.rootAt = hierarchyEpoch_;
+    if (!rehome_ && b.rootAt == hierarchyEpoch_) {
       // A root's world placement is its local one: exactly what the transform would hold.
       b.held = true;
-      b.heldPosition = b.hasPosition ? b.position : t.localPosition();
-      b.heldRotation = b.hasRotation ? glm::normalize(b.rotation) : t.localRotation();
-      b.heldScale = t.localScale();
+      if (!(b.requested & Body::kPosition)) b.position = t.localPosition();
+      b.rotation = b.requested & Body::kRotation ? glm::normalize(b.rotation) : t.localRotation();
+      b.scale = t.localScale();
+      b.requested = 0;
       held_.push_back(moved_[k]);
       continue;
     }
@@ -762,37 +777,44 @@ void PhysicsWorld::MatchPairs() {
 }
 
 void PhysicsWorld::WriteBack() {
-  // Held bodies: the request and the push in one write.
-  for (size_t k = 0; k < held_.size(); ++k) {
-    if (k + 8 < held_.size()) PrefetchPlacement(bodies_[held_[k + 8]].transform);
+  // Held bodies: the request and the push in one write, to the local values of a root (what
+  // SetPositionAndRotation would store there). No other clock reader runs in this loop.
+  const size_t n = held_.size();
+  const Transform* first = nullptr;  // the clock is read through the first one written
+  uint64_t clock = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 16 < n) __builtin_prefetch(&bodies_[held_[k + 16]]);
+    if (k + 8 < n) bodies_[held_[k + 8]].transform->PrefetchLocalWrite();
     Body& b = bodies_[held_[k]];
     if (!b.held) continue;  // written out during the step
     b.held = false;
     if (!b.rb) continue;
-    Vec3 p = b.heldPosition;
+    Vec3 p = b.position;
     if (Push& push = pushes_[held_[k]]; push.pushed) {
       push.pushed = 0;
       p = {p.x + push.x, p.y, p.z + push.z};
       push.x = push.z = 0;
     }
     Transform& t = *b.transform;
-    if (b.hasRotation) {
-      t.SetPositionAndRotation(p, b.rotation);
-    } else {
-      t.SetPosition(p);
+    assert(!t.parent());
+    if (!first) {
+      first = &t;
+      clock = t.StartLocalWrites();
     }
-    b.hasPosition = b.hasRotation = false;
+    t.SetLocalPositionAndRotationNormalized(p, b.rotation, clock);
   }
+  if (first) first->FinishLocalWrites(clock);
   held_.clear();
   // The rest were written at the start of the step; the push goes on top.
   for (size_t k = 0; k < pushedBodies_.size(); ++k) {
     // Bodies come in the order the pair loop first pushed them, all over their array: their
-    // entries are asked for before their transforms are.
-    if (k + 16 < pushedBodies_.size()) {
+    // pushes are asked for first, then the entries and transforms of those still to be written
+    // (the held ones were done above).
+    if (k + 24 < pushedBodies_.size()) __builtin_prefetch(&pushes_[pushedBodies_[k + 24]]);
+    if (k + 16 < pushedBodies_.size() && pushes_[pushedBodies_[k + 16]].pushed)
       __builtin_prefetch(&bodies_[pushedBodies_[k + 16]]);
-      __builtin_prefetch(&pushes_[pushedBodies_[k + 16]]);
-    }
-    if (k + 8 < pushedBodies_.size()) PrefetchPlacement(bodies_[pushedBodies_[k + 8]].transform);
+    if (k + 8 < pushedBodies_.size() && pushes_[pushedBodies_[k + 8]].pushed)
+      PrefetchPlacement(bodies_[pushedBodies_[k + 8]].transform);
     Body& b = bodies_[pushedBodies_[k]];
     Push& push = pushes_[pushedBodies_[k]];
     if (!push.pushed) continue;  // a held one, done above

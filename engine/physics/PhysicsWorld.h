@@ -124,24 +124,31 @@ class PhysicsWorld final : public WorldSystem {
     GameObject* object;
     uint64_t order;  // the collider's creation order
   };
-  // Aligned for the same reason: looked up by slot in the order pairs are found.
-  struct alignas(32) Body {
+  // One cache line a body, aligned for the same reason: looked up by slot in the order pairs are
+  // found, and walked by every moved body twice a step.
+  struct alignas(64) Body {
     Rigidbody* rb = nullptr;
     Transform* transform = nullptr;
+    // The request; once the body is held, the placement it is held at (rotation normalised as the
+    // transform would store it) and its scale.
+    Vec3 position{0, 0, 0};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1, 1, 1};
+    // The step count of parent changes (hierarchyEpoch_) at which the body was last seen to be a
+    // root, 0 for never: while it is still the count, the body is a root without asking its
+    // transform, a line of memory less for each moved body.
+    uint32_t rootAt = 0;
     bool kinematic = false;
     bool moveRequested = false;
-    bool hasPosition = false, hasRotation = false;
     // A root body moved by a request is held in here for the step and its transform written once,
     // after the push: the step works from the request instead of the transforms.
     bool held = false;
-    Vec3 position{0, 0, 0};
-    Quat rotation{1, 0, 0, 0};
-    Vec3 heldPosition{0, 0, 0};
-    Quat heldRotation{1, 0, 0, 0};
-    Vec3 heldScale{1, 1, 1};
-    // Writes the requested placement to the transform and forgets the request.
+    uint8_t requested = 0;  // kPosition | kRotation
+    static constexpr uint8_t kPosition = 1, kRotation = 2;
+    // Writes the request of a body that is not held to the transform and forgets it.
     void WriteRequest();
   };
+  static_assert(sizeof(Body) == 64);
   // What the pair loop reads and adds to of a body, apart from the rest: a few bytes a body
   // instead of a cache line met at random.
   struct Push {
@@ -224,6 +231,9 @@ class PhysicsWorld final : public WorldSystem {
   // that moved, so that a collider's body is always the nearest one above it.
   uint32_t seenHierarchyChanges_ = 0;
   bool rehome_ = false;
+  // Steps that began after some object changed parent, from 1: a body seen to be a root at this
+  // count is one still.
+  uint32_t hierarchyEpoch_ = 1;
   float fixedCell_ = 0;
   // Ground widths of the colliders at the last sync, binned, for the grid's cell size.
   static constexpr int kWidthBins = 8 * 18 + 2;

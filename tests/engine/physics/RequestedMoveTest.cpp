@@ -181,6 +181,26 @@ void PickUpHolderAtFour(SceneParts& parts, int step) {
   holder.transform().SetLocalPosition({0.5f, 0, 0.5f});
 }
 
+// A walking body that boards a turned, raised, scaled platform and later steps off: while it
+// rides, its requests are world placements under a parent, and once off it is a root again.
+SceneParts Boarding(World& w, V* j) {
+  SceneParts p;
+  GameObject& walker = Body(w, j, "walker", {0, 0, 0});
+  Body(w, j, "target", {1.2f, 0, 0.3f});
+  auto& platform = w.CreateObject("platform");
+  platform.transform().SetPosition({0.7f, 0.5f, -0.2f});
+  platform.transform().SetRotation(glm::angleAxis(0.7f, kUp));
+  platform.transform().SetLocalScale({2, 1, 2});
+  p.movers.push_back(&walker);
+  p.watched = {&walker, &platform};
+  return p;
+}
+void BoardAtThreeLeaveAtEight(SceneParts& parts, int step) {
+  Transform& walker = parts.watched[0]->transform();
+  if (step == 3) walker.SetParent(&parts.watched[1]->transform(), true);
+  if (step == 8) walker.SetParent(nullptr, true);
+}
+
 const MoveCase kMoveCases[] = {
     {"ArmedUnitsMeet", TwoArmed, Meet},
     {"ArmedUnitsOnlyWalk", TwoArmed, Meet, true, false},
@@ -189,6 +209,7 @@ const MoveCase kMoveCases[] = {
     {"BodyOnAMovingBodyBothAsked", MountedBothMoved, RideAbove},
     {"ColliderPutUnderAMovingBody", PickUp, Forward, true, false, PickUpAtFour},
     {"HolderOfAColliderPutUnderAMovingBody", PickUpHeld, Forward, true, false, PickUpHolderAtFour},
+    {"BodyBoardsAPlatformAndStepsOff", Boarding, Forward, true, true, BoardAtThreeLeaveAtEight},
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) {
