@@ -242,8 +242,13 @@ void TargetIndex::Beyond(const Side& s, const Vec3& q, const PlayerMovement* loc
       for (uint32_t i = n.begin; i < n.end; ++i) consider(s.entries[i], s.entries[i].p);
       continue;
     }
-    stack_.push_back(n.right);
-    stack_.push_back(n.left);
+    // Nearer child first, as in Nearest: the best so far tightens sooner and prunes more. The
+    // order of visits cannot change the answer, only how much is visited.
+    const Node& l = s.nodes[n.left];
+    const Node& r = s.nodes[n.right];
+    const bool leftFirst = MinDistance(l.lo, l.hi, q) <= MinDistance(r.lo, r.hi, q);
+    stack_.push_back(leftFirst ? n.right : n.left);
+    stack_.push_back(leftFirst ? n.left : n.right);
   }
 }
 
