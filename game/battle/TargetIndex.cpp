@@ -205,11 +205,13 @@ void TargetIndex::Nearest(const Side& s, const Vec3& q, const PlayerMovement* lo
     if (MinDistance(n.lo, n.hi, q) > best.d) continue;
     if (n.left < 0) {
       for (uint32_t i = n.begin; i < n.end; ++i) {
+        // The distance first: most entries of a leaf lose on it, and their records (each a wait on
+        // memory) need not be read. Only a winner on both counts moves the best, in either order.
         const Entry& e = s.entries[i];
-        const PlayerMovement* pm = Candidate(e.info, localPm);
-        if (!pm || Flying(pm)) continue;
         const float d = Distance(e.p, q);
-        if (Better(d, e.order, best.d, best.order)) best = {d, e.order, e.info};
+        if (!Better(d, e.order, best.d, best.order)) continue;
+        const PlayerMovement* pm = Candidate(e.info, localPm);
+        if (pm && !Flying(pm)) best = {d, e.order, e.info};
       }
       continue;
     }
@@ -225,10 +227,10 @@ void TargetIndex::Nearest(const Side& s, const Vec3& q, const PlayerMovement* lo
 void TargetIndex::Beyond(const Side& s, const Vec3& q, const PlayerMovement* localPm, float limit,
                          Best& best) const {
   auto consider = [&](const Entry& e, const Vec3& p) {
+    const float d = Distance(p, q);  // first, as in Nearest
+    if (!(d > limit && Better(d, e.order, best.d, best.order))) return;
     const PlayerMovement* pm = Candidate(e.info, localPm);
-    if (!pm || Flying(pm)) return;
-    const float d = Distance(p, q);
-    if (d > limit && Better(d, e.order, best.d, best.order)) best = {d, e.order, e.info};
+    if (pm && !Flying(pm)) best = {d, e.order, e.info};
   };
   for (const Entry& e : s.aside) consider(e, e.info->transform->position());
   if (s.nodes.empty()) return;
@@ -242,8 +244,13 @@ void TargetIndex::Beyond(const Side& s, const Vec3& q, const PlayerMovement* loc
       for (uint32_t i = n.begin; i < n.end; ++i) consider(s.entries[i], s.entries[i].p);
       continue;
     }
-    stack_.push_back(n.right);
-    stack_.push_back(n.left);
+    // Nearer child first, as in Nearest: the best so far tightens sooner and prunes more. The
+    // order of visits cannot change the answer, only how much is visited.
+    const Node& l = s.nodes[n.left];
+    const Node& r = s.nodes[n.right];
+    const bool leftFirst = MinDistance(l.lo, l.hi, q) <= MinDistance(r.lo, r.hi, q);
+    stack_.push_back(leftFirst ? n.right : n.left);
+    stack_.push_back(leftFirst ? n.left : n.right);
   }
 }
 
@@ -251,10 +258,10 @@ void TargetIndex::FarWithin(const Side& s, const Vec3& q, const PlayerMovement* 
                             Best& best) const {
   // Farthest first: a larger distance wins, ties to the entry added first.
   auto consider = [&](const Entry& e, const Vec3& p) {
+    const float d = Distance(p, q);  // first, as in Nearest
+    if (!(d <= limit && (d > best.d || (d == best.d && e.order < best.order)))) return;
     const PlayerMovement* pm = Candidate(e.info, localPm);
-    if (!pm || Flying(pm)) return;
-    const float d = Distance(p, q);
-    if (d <= limit && (d > best.d || (d == best.d && e.order < best.order))) best = {d, e.order, e.info};
+    if (pm && !Flying(pm)) best = {d, e.order, e.info};
   };
   for (const Entry& e : s.aside) consider(e, e.info->transform->position());
   if (s.nodes.empty()) return;
