@@ -265,15 +265,12 @@ float Width(const physics_detail::GridBox& box) {
 }
 }  // namespace
 
-void PhysicsWorld::Sync(uint32_t slot, bool force) {
+float PhysicsWorld::Sync(uint32_t slot, bool force) {
   ProxyCold& k = cold_[slot];
   Proxy& p = proxies_[slot];
   if (force) ReadLayer(slot);
   const uint32_t version = k.transform->version();
-  if (!force && version == k.transformVersion) {
-    syncedWidth_ = Width(boxes_[slot]);
-    return;
-  }
+  if (!force && version == k.transformVersion) return Width(boxes_[slot]);
   k.transformVersion = version;
   if (Transform* parent = k.transform->parent(); parent != k.parent || (rehome_ && parent)) {
     k.parent = parent;  // re-parented, or something above it was: it may belong to another body now
@@ -286,7 +283,7 @@ void PhysicsWorld::Sync(uint32_t slot, bool force) {
   const Lanes position = Lanes::Load3(t.position()), rotation = Lanes::LoadQuat(t.rotation());
   Lanes min, max;
   k.def.Place(position, rotation, Lanes::Load3(t.lossyScale()), p.item.shape, min, max);
-  syncedWidth_ = WriteBounds(boxes_[slot], min, max);
+  return WriteBounds(boxes_[slot], min, max);
 }
 
 [[gnu::always_inline]] inline bool PhysicsWorld::SyncFromHeld(uint32_t slot, Pending& later) {
@@ -304,9 +301,8 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   if (t == body.transform || rehome_ ||
       !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
                      body.transform->lossyScale(), later)) {
-    Sync(slot, false);
     later.place = false;
-    later.width = syncedWidth_;
+    later.width = Sync(slot, false);
   }
 }
 
@@ -570,18 +566,17 @@ void PhysicsWorld::SyncProxies() {
         if (body.held) {
           if (!SyncFromHeld(slot, later)) {
             Release(static_cast<uint32_t>(p.item.body));
-            Sync(slot, false);
             later.place = false;
-            later.width = syncedWidth_;
+            later.width = Sync(slot, false);
           }
         } else {
           if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
           SyncBelowBody(slot, later);
         }
       } else {
-        Sync(slot, false);  // no body above it, so nothing held above it either
+        // No body above it, so nothing held above it either.
         later.place = false;
-        later.width = syncedWidth_;
+        later.width = Sync(slot, false);
       }
     }
     for (size_t e = 0; e < count; ++e)

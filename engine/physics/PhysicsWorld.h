@@ -190,7 +190,8 @@ class PhysicsWorld final : public WorldSystem {
   void Deliver();
 
   void ReadLayer(uint32_t slot);
-  void Sync(uint32_t slot, bool force);
+  // Returns the ground width of the collider's bounds.
+  float Sync(uint32_t slot, bool force);
   // A collider the sync has been through, its placement from its body down perhaps still to be
   // worked out: that is left to the end of a batch of colliders, so that the long chains of
   // arithmetic of several overlap instead of each waiting behind the next one's bookkeeping.
@@ -239,7 +240,6 @@ class PhysicsWorld final : public WorldSystem {
   static constexpr int kWidthBins = 8 * 18 + 2;
   uint32_t widthCount_[kWidthBins] = {};
   float widthMax_[kWidthBins] = {};
-  float syncedWidth_ = 0;                              // ground width of the collider placed last
   float minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1;  // ground extent of the grid
 
   std::vector<Proxy> proxies_;
