@@ -475,7 +475,7 @@ void PhysicsWorld::ApplyMoves() {
       if (ahead.rootAt == hierarchyEpoch_)
         __builtin_prefetch(&ahead.transform->localPosition());
       else
-        PrefetchPlacement(ahead.transform);
+        ahead.transform->PrefetchWorldWrite();
     }
     Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
@@ -822,7 +822,7 @@ void PhysicsWorld::WriteBack() {
     if (k + 16 < pushedBodies_.size() && pushes_[pushedBodies_[k + 16]].pushed)
       __builtin_prefetch(&bodies_[pushedBodies_[k + 16]]);
     if (k + 8 < pushedBodies_.size() && pushes_[pushedBodies_[k + 8]].pushed)
-      PrefetchPlacement(bodies_[pushedBodies_[k + 8]].transform);
+      bodies_[pushedBodies_[k + 8]].transform->PrefetchWorldWrite();
     Body& b = bodies_[pushedBodies_[k]];
     Push& push = pushes_[pushedBodies_[k]];
     if (!push.pushed) continue;  // a held one, done above
