@@ -155,6 +155,13 @@ class Transform final : public Object {
     __builtin_prefetch(&localPosition_, 1);
     __builtin_prefetch(&stamp_, 1);
   }
+  // The same for a world-space write under a parent, which reads the cached world placement too:
+  // from the first field of a local write to the last of the cached placement, and no further.
+  void PrefetchWorldWrite() const {
+    __builtin_prefetch(&localPosition_, 1);
+    __builtin_prefetch(&parent_);
+    __builtin_prefetch(&scale_.z);
+  }
 
   // Bumped whenever a transform leaves this one's subtree (re-parented out of it, or destroyed), so
   // a holder of raw pointers into the subtree can tell they may have gone stale.

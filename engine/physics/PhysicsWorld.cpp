@@ -464,16 +464,18 @@ void PhysicsWorld::ApplyMoves() {
   seenHierarchyChanges_ = world_.hierarchyChanges();
   if (rehome_) ++hierarchyEpoch_;
   const size_t n = moved_.size();
+  constexpr size_t kBodyAhead = 32, kTransformAhead = 16;
   for (size_t k = 0; k < n; ++k) {
     // Bodies first, then their transforms: the one line a root's reads, all that a write under a
-    // parent may.
-    if (k + 16 < n) __builtin_prefetch(&bodies_[moved_[k + 16]]);
-    if (k + 8 < n) {
-      const Body& ahead = bodies_[moved_[k + 8]];
+    // parent may. A body's entry must be in before its transform can be asked for, and each is a
+    // wait on memory in a battle of many thousands: both far ahead.
+    if (k + kBodyAhead < n) __builtin_prefetch(&bodies_[moved_[k + kBodyAhead]]);
+    if (k + kTransformAhead < n) {
+      const Body& ahead = bodies_[moved_[k + kTransformAhead]];
       if (ahead.rootAt == hierarchyEpoch_)
         __builtin_prefetch(&ahead.transform->localPosition());
       else
-        PrefetchPlacement(ahead.transform);
+        ahead.transform->PrefetchWorldWrite();
     }
     Body& b = bodies_[moved_[k]];
     if (!b.moveRequested) continue;  // removed since the request
@@ -777,9 +779,14 @@ void PhysicsWorld::WriteBack() {
   const size_t n = held_.size();
   const Transform* first = nullptr;  // the clock is read through the first one written
   uint64_t clock = 0;
+  size_t heldPushed = 0;
+  constexpr size_t kBodyAhead = 32, kTransformAhead = 16;
   for (size_t k = 0; k < n; ++k) {
-    if (k + 16 < n) __builtin_prefetch(&bodies_[held_[k + 16]]);
-    if (k + 8 < n) bodies_[held_[k + 8]].transform->PrefetchLocalWrite();
+    if (k + kBodyAhead < n) {
+      __builtin_prefetch(&bodies_[held_[k + kBodyAhead]]);
+      __builtin_prefetch(&pushes_[held_[k + kBodyAhead]]);
+    }
+    if (k + kTransformAhead < n) bodies_[held_[k + kTransformAhead]].transform->PrefetchLocalWrite();
     Body& b = bodies_[held_[k]];
     if (!b.held) continue;  // written out during the step
     b.held = false;
@@ -787,6 +794,7 @@ void PhysicsWorld::WriteBack() {
     Vec3 p = b.position;
     if (Push& push = pushes_[held_[k]]; push.pushed) {
       push.pushed = 0;
+      ++heldPushed;
       p = {p.x + push.x, p.y, p.z + push.z};
       push.x = push.z = 0;
     }
@@ -800,7 +808,12 @@ void PhysicsWorld::WriteBack() {
   }
   if (first) first->FinishLocalWrites(clock);
   held_.clear();
-  // The rest were written at the start of the step; the push goes on top.
+  // The rest were written at the start of the step; the push goes on top. Every body is listed
+  // once: when the held ones were all of them, there is nothing left to look for.
+  if (heldPushed == pushedBodies_.size()) {
+    pushedBodies_.clear();
+    return;
+  }
   for (size_t k = 0; k < pushedBodies_.size(); ++k) {
     // Bodies come in the order the pair loop first pushed them, all over their array: their
     // pushes are asked for first, then the entries and transforms of those still to be written
@@ -809,7 +822,7 @@ void PhysicsWorld::WriteBack() {
     if (k + 16 < pushedBodies_.size() && pushes_[pushedBodies_[k + 16]].pushed)
       __builtin_prefetch(&bodies_[pushedBodies_[k + 16]]);
     if (k + 8 < pushedBodies_.size() && pushes_[pushedBodies_[k + 8]].pushed)
-      PrefetchPlacement(bodies_[pushedBodies_[k + 8]].transform);
+      bodies_[pushedBodies_[k + 8]].transform->PrefetchWorldWrite();
     Body& b = bodies_[pushedBodies_[k]];
     Push& push = pushes_[pushedBodies_[k]];
     if (!push.pushed) continue;  // a held one, done above

@@ -133,6 +133,13 @@ SceneParts MountedBothMoved(World& w, V* j) {
   p.movers.push_back(w.Find("rider"));
   return p;
 }
+// The same with a post in the mount's way: the mount is held, written out for the rider's request
+// and then pushed, the only body pushed, its push going on top of what was written.
+SceneParts MountedBothMovedIntoAPost(World& w, V* j) {
+  SceneParts p = MountedBothMoved(w, j);
+  Body(w, j, "post", {1.0f, 0, 0.4f}).GetComponent<Rigidbody>()->SetKinematic(true);
+  return p;
+}
 Vec3 RideAbove(size_t i, int step) {
   return {0.15f * static_cast<float>(step) + 0.05f * static_cast<float>(i), 1.5f * static_cast<float>(i), 0};
 }
@@ -207,6 +214,7 @@ const MoveCase kMoveCases[] = {
     {"ArmedUnitsOnlyTurn", TwoArmed, Meet, false, true},
     {"BodyOnAMovingBody", Mounted, Forward},
     {"BodyOnAMovingBodyBothAsked", MountedBothMoved, RideAbove},
+    {"BodyOnAMovingBodyBothAskedRunsIntoAPost", MountedBothMovedIntoAPost, RideAbove},
     {"ColliderPutUnderAMovingBody", PickUp, Forward, true, false, PickUpAtFour},
     {"HolderOfAColliderPutUnderAMovingBody", PickUpHeld, Forward, true, false, PickUpHolderAtFour},
     {"BodyBoardsAPlatformAndStepsOff", Boarding, Forward, true, true, BoardAtThreeLeaveAtEight},
