@@ -263,6 +263,21 @@ float WriteBounds(physics_detail::GridBox& box, Lanes min, Lanes max) {
 float Width(const physics_detail::GridBox& box) {
   return std::max(box.maxx - box.minx, box.maxz - box.minz);
 }
+
+// A transform's local position, rotation and scale lie in a row, ten floats, as a kept placement
+// holds them: compared with the kept copy and stored over it as they lie, bit for bit, instead of
+// taken apart into lanes of their own.
+static_assert(sizeof(Vec3) == 12 && sizeof(Quat) == 16 && alignof(Vec3) == 4 && alignof(Quat) == 4);
+void KeepLocalBits(const Transform& t, float* kept, Lanes& diff) {
+  const float* from = &t.localPosition().x;
+  assert(reinterpret_cast<const char*>(&t.localScale()) == reinterpret_cast<const char*>(from) + 28);
+  const Lanes a = Lanes::Load4(from), b = Lanes::Load4(from + 4), c = Lanes::Load2(from + 8);
+  diff = BitOr(diff, BitOr(BitXor(Lanes::Load4(kept), a),
+                           BitOr(BitXor(Lanes::Load4(kept + 4), b), BitXor(Lanes::Load2(kept + 8), c))));
+  a.Store4(kept);
+  b.Store4(kept + 4);
+  c.Store2(kept + 8);
+}
 }  // namespace
 
 float PhysicsWorld::Sync(uint32_t slot, bool force) {
@@ -366,9 +381,10 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
       // A body on the move: its bones are kept from the step it stands still.
       k.seenGood = false;
     } else {
+      static_assert(sizeof(Placement) == 40 && offsetof(Placement, rotation) == 12 &&
+                    offsetof(Placement, scale) == 28);
       for (int d = depth - 1; d >= 0; --d)
-        keep(seen[depth - d], Lanes::Load3(chain[d]->localPosition()),
-             Lanes::LoadQuat(chain[d]->localRotation()), Lanes::Load3(chain[d]->localScale()));
+        KeepLocalBits(*chain[d], reinterpret_cast<float*>(seen + (depth - d)), diff);
       if (AllBitsZero(diff) && k.seenGood) {
         later.place = false;
         later.width = Width(boxes_[slot]);
