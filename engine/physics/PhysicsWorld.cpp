@@ -521,6 +521,10 @@ void PhysicsWorld::SyncProxies() {
     for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
   };
   const size_t n = proxies_.size();
+  // A few hundred colliders stay in the near caches from step to step: asking for them ahead
+  // would only cost the asking.
+  constexpr size_t kAskFrom = 1024;
+  const size_t askUntil = n >= kAskFrom ? n : 0;
   // Layers are kept, and read again only when some object's layer or the matrix changed.
   const bool relayer = layerRowsChanged_ || world_.layerChanges() != seenLayerChanges_;
   layerRowsChanged_ = false;
@@ -544,7 +548,7 @@ void PhysicsWorld::SyncProxies() {
     const size_t end = std::min(n, start + kBatch);
     size_t count = 0;
     for (size_t i = start; i < end; ++i) {
-      if (i + kAhead < n) {
+      if (i + kAhead < askUntil) {
         const ProxyCold& ahead = cold_[i + kAhead];
         if (relayer) lines(ids_[i + kAhead].object, 2);
         // A kept chain reads only the local values of its transforms, asked for below.
@@ -554,7 +558,7 @@ void PhysicsWorld::SyncProxies() {
         }
       }
       // A kept chain is asked for nearer: it is many lines a collider.
-      if (i + kChainAhead < n) {
+      if (i + kChainAhead < askUntil) {
         const ProxyCold& ahead = cold_[i + kChainAhead];
         if (ahead.chainGen == chainGen_ && ahead.chainTop) {
           for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
