@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -524,7 +525,6 @@ void PhysicsWorld::SyncProxies() {
   // A few hundred colliders stay in the near caches from step to step: asking for them ahead
   // would only cost the asking.
   constexpr size_t kAskFrom = 1024;
-  const size_t askUntil = n >= kAskFrom ? n : 0;
   // Layers are kept, and read again only when some object's layer or the matrix changed.
   const bool relayer = layerRowsChanged_ || world_.layerChanges() != seenLayerChanges_;
   layerRowsChanged_ = false;
@@ -542,85 +542,92 @@ void PhysicsWorld::SyncProxies() {
   keepSeen_ = chainSeen_.size() <= kMaxSeen;
   // Colliders go through in batches: first what decides how each is placed, in slot order, then
   // the placements left to be done and what the grid takes from each, in slot order again.
-  constexpr size_t kBatch = 8;
-  Pending batch[kBatch];
-  for (size_t start = 0; start < n; start += kBatch) {
-    const size_t end = std::min(n, start + kBatch);
-    size_t count = 0;
-    for (size_t i = start; i < end; ++i) {
-      if (i + kAhead < askUntil) {
-        const ProxyCold& ahead = cold_[i + kAhead];
-        if (relayer) lines(ids_[i + kAhead].object, 2);
-        // A kept chain reads only the local values of its transforms, asked for below.
-        if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
-          PrefetchPlacement(ahead.transform);
-          if (ahead.parent) PrefetchPlacement(ahead.parent);
-        }
-      }
-      // A kept chain is asked for nearer: it is many lines a collider.
-      if (i + kChainAhead < askUntil) {
-        const ProxyCold& ahead = cold_[i + kChainAhead];
-        if (ahead.chainGen == chainGen_ && ahead.chainTop) {
-          for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
-            const Transform* x = chainPool_[ahead.chainAt + d];
-            __builtin_prefetch(&x->localPosition());
-            __builtin_prefetch(&x->localScale());
-          }
-          // And what it was placed from last, compared with them.
-          if (keepSeen_) {
-            const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
-            const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
-            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
-            __builtin_prefetch(seen + bytes - 1, 1);
+  // The loop is built twice, with the asking ahead and without: whether to ask is known before it.
+  auto sweep = [&](auto askAhead) {
+    constexpr size_t kBatch = 8;
+    Pending batch[kBatch];
+    for (size_t start = 0; start < n; start += kBatch) {
+      const size_t end = std::min(n, start + kBatch);
+      size_t count = 0;
+      for (size_t i = start; i < end; ++i) {
+        if (askAhead && i + kAhead < n) {
+          const ProxyCold& ahead = cold_[i + kAhead];
+          if (relayer) lines(ids_[i + kAhead].object, 2);
+          // A kept chain reads only the local values of its transforms, asked for below.
+          if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
+            PrefetchPlacement(ahead.transform);
+            if (ahead.parent) PrefetchPlacement(ahead.parent);
           }
         }
-      }
-      Proxy& p = proxies_[i];
-      if (!p.item.uid) continue;
-      const uint32_t slot = static_cast<uint32_t>(i);
-      if (relayer) ReadLayer(slot);
-      Pending& later = batch[count++];
-      later.slot = slot;
-      if (p.item.body >= 0) {
-        Body& body = bodies_[p.item.body];
-        if (body.held) {
-          if (!SyncFromHeld(slot, later)) {
-            Release(static_cast<uint32_t>(p.item.body));
-            later.place = false;
-            later.width = Sync(slot, false);
+        // A kept chain is asked for nearer: it is many lines a collider.
+        if (askAhead && i + kChainAhead < n) {
+          const ProxyCold& ahead = cold_[i + kChainAhead];
+          if (ahead.chainGen == chainGen_ && ahead.chainTop) {
+            for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
+              const Transform* x = chainPool_[ahead.chainAt + d];
+              __builtin_prefetch(&x->localPosition());
+              __builtin_prefetch(&x->localScale());
+            }
+            // And what it was placed from last, compared with them.
+            if (keepSeen_) {
+              const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
+              const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
+              for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
+              __builtin_prefetch(seen + bytes - 1, 1);
+            }
+          }
+        }
+        Proxy& p = proxies_[i];
+        if (!p.item.uid) continue;
+        const uint32_t slot = static_cast<uint32_t>(i);
+        if (relayer) ReadLayer(slot);
+        Pending& later = batch[count++];
+        later.slot = slot;
+        if (p.item.body >= 0) {
+          Body& body = bodies_[p.item.body];
+          if (body.held) {
+            if (!SyncFromHeld(slot, later)) {
+              Release(static_cast<uint32_t>(p.item.body));
+              later.place = false;
+              later.width = Sync(slot, false);
+            }
+          } else {
+            if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
+            SyncBelowBody(slot, later);
           }
         } else {
-          if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
-          SyncBelowBody(slot, later);
+          // No body above it, so nothing held above it either.
+          later.place = false;
+          later.width = Sync(slot, false);
         }
-      } else {
-        // No body above it, so nothing held above it either.
-        later.place = false;
-        later.width = Sync(slot, false);
+      }
+      for (size_t e = 0; e < count; ++e)
+        if (batch[e].place) batch[e].width = FinishPlace(batch[e]);
+      for (size_t e = 0; e < count; ++e) {
+        const Pending& later = batch[e];
+        const float w = later.width;
+        Proxy& p = proxies_[later.slot];
+        // What the grid is built from, written while the entry is at hand.
+        physics_detail::GridBox& box = boxes_[later.slot];
+        const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
+        const uint32_t flags =
+            bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
+        p.item.flags = flags;
+        assert(p.item.layerBit != 0);
+        box.body = bodyNow;
+        box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
+        box.flags = static_cast<uint8_t>(flags);
+        box.live = 1;
+        const int bin = WidthBin(w);
+        ++widthCount_[bin];
+        widthMax_[bin] = std::max(widthMax_[bin], w);
       }
     }
-    for (size_t e = 0; e < count; ++e)
-      if (batch[e].place) batch[e].width = FinishPlace(batch[e]);
-    for (size_t e = 0; e < count; ++e) {
-      const Pending& later = batch[e];
-      const float w = later.width;
-      Proxy& p = proxies_[later.slot];
-      // What the grid is built from, written while the entry is at hand.
-      physics_detail::GridBox& box = boxes_[later.slot];
-      const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
-      const uint32_t flags =
-          bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
-      p.item.flags = flags;
-      assert(p.item.layerBit != 0);
-      box.body = bodyNow;
-      box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
-      box.flags = static_cast<uint8_t>(flags);
-      box.live = 1;
-      const int bin = WidthBin(w);
-      ++widthCount_[bin];
-      widthMax_[bin] = std::max(widthMax_[bin], w);
-    }
-  }
+  };
+  if (n >= kAskFrom)
+    sweep(std::true_type{});
+  else
+    sweep(std::false_type{});
 }
 
 int PhysicsWorld::WidthBin(float w) {
