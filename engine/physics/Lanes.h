@@ -32,6 +32,9 @@ struct Lanes {
   static Lanes Load3(const Vec3& p);
   // A rotation as (w, x, y, z): the product's odd lane out (w) is lane 0.
   static Lanes LoadQuat(const Quat& q);
+  // Four floats, or two (lanes 2, 3 zero), from `at` as they lie in memory.
+  static Lanes Load4(const float* at);
+  static Lanes Load2(const float* at);
   void Store3(Vec3& p) const;
   void StoreQuat(Quat& q) const;
   // Lanes 0..3 or 0..1 to `at`.
@@ -78,6 +81,12 @@ inline Lanes Lanes::LoadQuat(const Quat& q) {
   std::memcpy(f, &q, 16);
   const __m128 xyzw = _mm_loadu_ps(f);
   return {_mm_shuffle_ps(xyzw, xyzw, _MM_SHUFFLE(2, 1, 0, 3))};
+}
+inline Lanes Lanes::Load4(const float* at) {
+  return {_mm_loadu_ps(at)};
+}
+inline Lanes Lanes::Load2(const float* at) {
+  return {_mm_castsi128_ps(_mm_loadu_si64(at))};
 }
 inline void Lanes::Store3(Vec3& p) const {
   _mm_storeu_si64(&p.x, _mm_castps_si128(v));
@@ -173,6 +182,16 @@ inline Lanes Lanes::Load3(const Vec3& p) {
 }
 inline Lanes Lanes::LoadQuat(const Quat& q) {
   return {{q.w, q.x, q.y, q.z}};
+}
+inline Lanes Lanes::Load4(const float* at) {
+  Lanes r;
+  std::memcpy(r.v, at, 16);
+  return r;
+}
+inline Lanes Lanes::Load2(const float* at) {
+  Lanes r = Zero();
+  std::memcpy(r.v, at, 8);
+  return r;
 }
 inline void Lanes::Store3(Vec3& p) const {
   p = {v[0], v[1], v[2]};

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -263,6 +264,21 @@ float WriteBounds(physics_detail::GridBox& box, Lanes min, Lanes max) {
 float Width(const physics_detail::GridBox& box) {
   return std::max(box.maxx - box.minx, box.maxz - box.minz);
 }
+
+// A transform's local position, rotation and scale lie in a row, ten floats, as a kept placement
+// holds them: compared with the kept copy and stored over it as they lie, bit for bit, instead of
+// taken apart into lanes of their own.
+static_assert(sizeof(Vec3) == 12 && sizeof(Quat) == 16 && alignof(Vec3) == 4 && alignof(Quat) == 4);
+void KeepLocalBits(const Transform& t, float* kept, Lanes& diff) {
+  const float* from = &t.localPosition().x;
+  assert(reinterpret_cast<const char*>(&t.localScale()) == reinterpret_cast<const char*>(from) + 28);
+  const Lanes a = Lanes::Load4(from), b = Lanes::Load4(from + 4), c = Lanes::Load2(from + 8);
+  diff = BitOr(diff, BitOr(BitXor(Lanes::Load4(kept), a),
+                           BitOr(BitXor(Lanes::Load4(kept + 4), b), BitXor(Lanes::Load2(kept + 8), c))));
+  a.Store4(kept);
+  b.Store4(kept + 4);
+  c.Store2(kept + 8);
+}
 }  // namespace
 
 float PhysicsWorld::Sync(uint32_t slot, bool force) {
@@ -366,9 +382,10 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
       // A body on the move: its bones are kept from the step it stands still.
       k.seenGood = false;
     } else {
+      static_assert(sizeof(Placement) == 40 && offsetof(Placement, rotation) == 12 &&
+                    offsetof(Placement, scale) == 28);
       for (int d = depth - 1; d >= 0; --d)
-        keep(seen[depth - d], Lanes::Load3(chain[d]->localPosition()),
-             Lanes::LoadQuat(chain[d]->localRotation()), Lanes::Load3(chain[d]->localScale()));
+        KeepLocalBits(*chain[d], reinterpret_cast<float*>(seen + (depth - d)), diff);
       if (AllBitsZero(diff) && k.seenGood) {
         later.place = false;
         later.width = Width(boxes_[slot]);
@@ -507,6 +524,9 @@ void PhysicsWorld::SyncProxies() {
     for (int l = 0; l < count; ++l) __builtin_prefetch(static_cast<const char*>(at) + 64 * l);
   };
   const size_t n = proxies_.size();
+  // A few hundred colliders stay in the near caches from step to step: asking for them ahead
+  // would only cost the asking.
+  constexpr size_t kAskFrom = 1024;
   // Layers are kept, and read again only when some object's layer or the matrix changed.
   const bool relayer = layerRowsChanged_ || world_.layerChanges() != seenLayerChanges_;
   layerRowsChanged_ = false;
@@ -524,85 +544,92 @@ void PhysicsWorld::SyncProxies() {
   keepSeen_ = chainSeen_.size() <= kMaxSeen;
   // Colliders go through in batches: first what decides how each is placed, in slot order, then
   // the placements left to be done and what the grid takes from each, in slot order again.
-  constexpr size_t kBatch = 8;
-  Pending batch[kBatch];
-  for (size_t start = 0; start < n; start += kBatch) {
-    const size_t end = std::min(n, start + kBatch);
-    size_t count = 0;
-    for (size_t i = start; i < end; ++i) {
-      if (i + kAhead < n) {
-        const ProxyCold& ahead = cold_[i + kAhead];
-        if (relayer) lines(ids_[i + kAhead].object, 2);
-        // A kept chain reads only the local values of its transforms, asked for below.
-        if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
-          PrefetchPlacement(ahead.transform);
-          if (ahead.parent) PrefetchPlacement(ahead.parent);
-        }
-      }
-      // A kept chain is asked for nearer: it is many lines a collider.
-      if (i + kChainAhead < n) {
-        const ProxyCold& ahead = cold_[i + kChainAhead];
-        if (ahead.chainGen == chainGen_ && ahead.chainTop) {
-          for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
-            const Transform* x = chainPool_[ahead.chainAt + d];
-            __builtin_prefetch(&x->localPosition());
-            __builtin_prefetch(&x->localScale());
-          }
-          // And what it was placed from last, compared with them.
-          if (keepSeen_) {
-            const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
-            const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
-            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
-            __builtin_prefetch(seen + bytes - 1, 1);
+  // The loop is built twice, with the asking ahead and without: whether to ask is known before it.
+  auto sweep = [&](auto askAhead) {
+    constexpr size_t kBatch = 8;
+    Pending batch[kBatch];
+    for (size_t start = 0; start < n; start += kBatch) {
+      const size_t end = std::min(n, start + kBatch);
+      size_t count = 0;
+      for (size_t i = start; i < end; ++i) {
+        if (askAhead && i + kAhead < n) {
+          const ProxyCold& ahead = cold_[i + kAhead];
+          if (relayer) lines(ids_[i + kAhead].object, 2);
+          // A kept chain reads only the local values of its transforms, asked for below.
+          if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
+            PrefetchPlacement(ahead.transform);
+            if (ahead.parent) PrefetchPlacement(ahead.parent);
           }
         }
-      }
-      Proxy& p = proxies_[i];
-      if (!p.item.uid) continue;
-      const uint32_t slot = static_cast<uint32_t>(i);
-      if (relayer) ReadLayer(slot);
-      Pending& later = batch[count++];
-      later.slot = slot;
-      if (p.item.body >= 0) {
-        Body& body = bodies_[p.item.body];
-        if (body.held) {
-          if (!SyncFromHeld(slot, later)) {
-            Release(static_cast<uint32_t>(p.item.body));
-            later.place = false;
-            later.width = Sync(slot, false);
+        // A kept chain is asked for nearer: it is many lines a collider.
+        if (askAhead && i + kChainAhead < n) {
+          const ProxyCold& ahead = cold_[i + kChainAhead];
+          if (ahead.chainGen == chainGen_ && ahead.chainTop) {
+            for (uint32_t d = 0; d < ahead.chainDepth; ++d) {
+              const Transform* x = chainPool_[ahead.chainAt + d];
+              __builtin_prefetch(&x->localPosition());
+              __builtin_prefetch(&x->localScale());
+            }
+            // And what it was placed from last, compared with them.
+            if (keepSeen_) {
+              const char* seen = reinterpret_cast<const char*>(chainSeen_.data() + ahead.seenAt);
+              const size_t bytes = (ahead.chainDepth + 1) * sizeof(Placement);
+              for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(seen + at, 1);
+              __builtin_prefetch(seen + bytes - 1, 1);
+            }
+          }
+        }
+        Proxy& p = proxies_[i];
+        if (!p.item.uid) continue;
+        const uint32_t slot = static_cast<uint32_t>(i);
+        if (relayer) ReadLayer(slot);
+        Pending& later = batch[count++];
+        later.slot = slot;
+        if (p.item.body >= 0) {
+          Body& body = bodies_[p.item.body];
+          if (body.held) {
+            if (!SyncFromHeld(slot, later)) {
+              Release(static_cast<uint32_t>(p.item.body));
+              later.place = false;
+              later.width = Sync(slot, false);
+            }
+          } else {
+            if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
+            SyncBelowBody(slot, later);
           }
         } else {
-          if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
-          SyncBelowBody(slot, later);
+          // No body above it, so nothing held above it either.
+          later.place = false;
+          later.width = Sync(slot, false);
         }
-      } else {
-        // No body above it, so nothing held above it either.
-        later.place = false;
-        later.width = Sync(slot, false);
+      }
+      for (size_t e = 0; e < count; ++e)
+        if (batch[e].place) batch[e].width = FinishPlace(batch[e]);
+      for (size_t e = 0; e < count; ++e) {
+        const Pending& later = batch[e];
+        const float w = later.width;
+        Proxy& p = proxies_[later.slot];
+        // What the grid is built from, written while the entry is at hand.
+        physics_detail::GridBox& box = boxes_[later.slot];
+        const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
+        const uint32_t flags =
+            bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
+        p.item.flags = flags;
+        assert(p.item.layerBit != 0);
+        box.body = bodyNow;
+        box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
+        box.flags = static_cast<uint8_t>(flags);
+        box.live = 1;
+        const int bin = WidthBin(w);
+        ++widthCount_[bin];
+        widthMax_[bin] = std::max(widthMax_[bin], w);
       }
     }
-    for (size_t e = 0; e < count; ++e)
-      if (batch[e].place) batch[e].width = FinishPlace(batch[e]);
-    for (size_t e = 0; e < count; ++e) {
-      const Pending& later = batch[e];
-      const float w = later.width;
-      Proxy& p = proxies_[later.slot];
-      // What the grid is built from, written while the entry is at hand.
-      physics_detail::GridBox& box = boxes_[later.slot];
-      const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
-      const uint32_t flags =
-          bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
-      p.item.flags = flags;
-      assert(p.item.layerBit != 0);
-      box.body = bodyNow;
-      box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
-      box.flags = static_cast<uint8_t>(flags);
-      box.live = 1;
-      const int bin = WidthBin(w);
-      ++widthCount_[bin];
-      widthMax_[bin] = std::max(widthMax_[bin], w);
-    }
-  }
+  };
+  if (n >= kAskFrom)
+    sweep(std::true_type{});
+  else
+    sweep(std::false_type{});
 }
 
 int PhysicsWorld::WidthBin(float w) {

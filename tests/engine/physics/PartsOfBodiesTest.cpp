@@ -97,6 +97,11 @@ const PartCase kPartCases[] = {
        s.blade->GetComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
        s.arm->transform().SetLocalPosition(was);
      }},
+    // Only the last of a level's values changes: the whole of each level must be compared.
+    {"LimbStretchesAlone",
+     [](Scene& s, int step) {
+       if (step % 3 == 2) s.arm->transform().SetLocalScale({1, 1.5f, step % 2 ? 2.0f : 3.0f});
+     }},
     {"LimbTurnsBackToWhereItWas",
      [](Scene& s, int step) {
        s.arm->transform().SetLocalRotation(glm::angleAxis(step % 2 ? 0.9f : 0.0f, Vec3(1, 0, 0)));
@@ -139,11 +144,13 @@ INSTANTIATE_TEST_SUITE_P(Physics, PartsOfBodies, ::testing::ValuesIn(kPartCases)
 // Colliders are worked on a few at a time: the ways of placing them must not get in each other's
 // way when they sit side by side. Side by side here: a blade on a body moved by request; a blade
 // too deep below its body to be followed (its body is written out mid-step); a blade on a body
-// inside a body moved by request; a ball on an object with no body, moved by its transform.
-class ManyKindsOfParts : public PhysicsFixture {};
+// inside a body moved by request; a ball on an object with no body, moved by its transform. A few
+// units, not a whole number of batches; and enough of them that the sync asks for what it reads
+// ahead of reading it.
+class ManyKindsOfParts : public PhysicsFixture, public ::testing::WithParamInterface<int> {};
 
-TEST_F(ManyKindsOfParts, AreAllSeenWhereTheirTransformsAre) {
-  constexpr int kUnits = 23;  // not a whole number of batches
+TEST_P(ManyKindsOfParts, AreAllSeenWhereTheirTransformsAre) {
+  const int kUnits = GetParam();
   std::vector<Rigidbody*> moved;
   std::vector<Transform*> loose;
   std::vector<Collider*> parts;
@@ -192,5 +199,7 @@ TEST_F(ManyKindsOfParts, AreAllSeenWhereTheirTransformsAre) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Physics, ManyKindsOfParts, ::testing::Values(23, 700));
 
 }  // namespace
