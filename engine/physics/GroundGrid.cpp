@@ -1,7 +1,6 @@
 #include "engine/physics/GroundGrid.h"
 
 #include <algorithm>
-#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -27,17 +26,9 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   if (recs_.capacity() < room) {
     for (auto* v : {&recs_, &spare_}) v->reserve(room);
     keys_.reserve(room);
-    lastKeys_.reserve(room);
     boxes_.reserve(room);
     slots_.reserve(room);
-    lastSlots_.reserve(room);
   }
-  // Last step's order is merged into only if a Finish() made it.
-  merge_ = ordered_;
-  ordered_ = false;
-  slotCount_ = items_ = 0;
-  lastMinCx_ = minCx_, lastMinCz_ = minCz_, lastMaxCx_ = maxCx_, lastMaxCz_ = maxCz_;
-  lastWidth_ = width_;
   minCx_ = minCz_ = INT_MAX;
   maxCx_ = maxCz_ = INT_MIN;
 }
@@ -52,34 +43,21 @@ int CellX(uint64_t packed) {
 int CellZ(uint64_t packed) {
   return static_cast<int32_t>(static_cast<uint32_t>(packed));
 }
-// No cell packs to this: cells are clamped well inside the int range.
-constexpr uint64_t kNoCell = uint64_t{0x80000000} << 32 | 0x80000000u;
 }  // namespace
 
 GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::vector<uint32_t>& refused) {
   // Everything kept in locals: written through members, each store to a list might be to them.
+  const size_t first = recs_.size();
   // Room for every slot, free ones too, kept from step to step.
-  if (recs_.capacity() < count) recs_.reserve(count + count / 4);
-  recs_.resize(count);
-  if (cellOf_.size() != count) cellOf_.resize(count, kNoCell);
-  KeyIndex* out = recs_.data();
-  if (stay_.size() != count) stay_.resize(count);
-  uint64_t* cellOf = cellOf_.data();
-  uint8_t* stay = stay_.data();
-  // When last step's order is kept, only items new to their cell are sorted.
-  const bool all = !merge_;
-  size_t outside = 0;
+  if (recs_.capacity() < first + count) recs_.reserve(first + count + count / 4);
+  recs_.resize(first + count);
+  KeyIndex* out = recs_.data() + first;
   Extent e{INFINITY, INFINITY, -INFINITY, -INFINITY};
   int minCx = minCx_, maxCx = maxCx_, minCz = minCz_, maxCz = maxCz_;
   const float cell = cell_;
   for (size_t i = 0; i < count; ++i) {
     const GridBox& box = boxes[i];
-    if (!box.live) {
-      cellOf[i] = kNoCell;
-      stay[i] = 0;
-      ++outside;
-      continue;
-    }
+    if (!box.live) continue;
     e.minx = std::min(e.minx, box.minx);
     e.minz = std::min(e.minz, box.minz);
     e.maxx = std::max(e.maxx, box.maxx);
@@ -87,9 +65,6 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
     const uint32_t slot = static_cast<uint32_t>(i);
     if (box.maxx - box.minx > cell || box.maxz - box.minz > cell) {
       refused.push_back(slot);
-      cellOf[i] = kNoCell;
-      stay[i] = 0;
-      ++outside;
       continue;
     }
     const int cx = CellOf(box.minx), cz = CellOf(box.minz);
@@ -97,33 +72,22 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
     maxCx = std::max(maxCx, cx);
     minCz = std::min(minCz, cz);
     maxCz = std::max(maxCz, cz);
-    const uint64_t packed = PackCell(cx, cz);
-    const bool moved = cellOf[i] != packed;
-    cellOf[i] = packed;
-    stay[i] = !moved;
-    // Written either way and kept or not: the list is where the loop is, and nothing waits on it.
-    *out = {packed, slot};
-    out += all | moved;
+    *out++ = {PackCell(cx, cz), slot};
   }
   recs_.resize(static_cast<size_t>(out - recs_.data()));
   minCx_ = minCx, maxCx_ = maxCx, minCz_ = minCz, maxCz_ = maxCz;
-  slotCount_ = count;
-  items_ = count - outside;
   return e;
 }
 
 void GroundGrid::Finish(const GridBox* boxes) {
-  const size_t n = items_;
-  ordered_ = true;
+  const size_t n = recs_.size();
+  keys_.resize(n);
+  boxes_.resize(n);
+  slots_.resize(n);
   if (n == 0) {
-    keys_.clear();
-    boxes_.clear();
-    slots_.clear();
     dense_ = false;
     maxCx_ = maxCz_ = -1;
     minCx_ = minCz_ = 0;
-    // Nothing is in a cell (nothing may have been added at all).
-    cellOf_.clear();
     return;
   }
   width_ = static_cast<uint64_t>(static_cast<int64_t>(maxCx_) - minCx_) + 3;
@@ -133,36 +97,10 @@ void GroundGrid::Finish(const GridBox* boxes) {
   // keys fit in 32 bits: each is placed packed with its slot).
   dense_ = maxKey < 4 * n + 1024 && maxKey <= UINT32_MAX;
   if (dense_) {
-    const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
-    if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
-  }
-  if (merge_ && (2 * recs_.size() > n || width_ != lastWidth_)) {
-    // Most changed cell (the cells changed size, or a crowd came in), or the rows changed length
-    // so that every key is new: sorting them all is cheaper. They are listed again from the cells
-    // kept by slot, in slot order.
-    merge_ = false;
-    KeyIndex* out = recs_.data();
-    for (size_t s = 0; s < slotCount_; ++s) {
-      *out = {cellOf_[s], static_cast<uint32_t>(s)};
-      out += cellOf_[s] != kNoCell;
-    }
-    recs_.resize(n);
-  }
-  if (merge_)
-    MergeMoved(boxes, maxKey);
-  else
-    SortAll(boxes, maxKey);
-}
-
-void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
-  const size_t n = recs_.size();
-  keys_.resize(n);
-  boxes_.resize(n);
-  slots_.resize(n);
-  if (dense_) {
     // Few more cells than items: counted out cell by cell, each item goes straight to its place,
     // in the order added (so items of one cell keep it). The cell starts are the counts added up.
     const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
+    if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
     start_.assign(cells, 0);
     uint32_t* start = start_.data();
     // Counted two cells on and placed through the next: once every item is placed, each entry
@@ -212,100 +150,6 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
     keys_[i] = recs_[i].key;
     slots_[i] = recs_[i].index;
     boxes_[i] = boxes[recs_[i].index];
-  }
-}
-
-// The order is by cell (row, then column) and then by slot, whatever the keys the field's extent
-// gives. An item still in last step's cell keeps its place relative to every other such item, so
-// last step's order, less those that left their cell, is this step's order less those new to
-// theirs; those few are sorted and merged in. With rows as long as last step's, a kept cell's key
-// moves by what the frame's corner did.
-//
-// The order is settled first, from keys and slots read one after another, and the boxes read
-// after, as the sort does: a choice between two lists made while boxes are being read from all
-// over memory would, each time it was guessed wrong, throw away the reads asked for after it.
-void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
-  const size_t n = items_;
-  for (KeyIndex& r : recs_) r.key = Key(CellX(r.key), CellZ(r.key));
-  RadixSort(recs_, spare_, maxKey);
-  // Each newcomer's place among last step's keys: its cell in last step's frame (biased by a row,
-  // so that the row before the frame is not below zero), one outside it drawn in to just outside,
-  // which keeps it on the same side of every item last step had and the newcomers in order.
-  const size_t m = recs_.size();
-  spare_.resize(m + 1);
-  {
-    const int64_t w = static_cast<int64_t>(lastWidth_);
-    const int64_t minCx = lastMinCx_, minCz = lastMinCz_, maxCx = lastMaxCx_, maxCz = lastMaxCz_;
-    const uint64_t* cellOf = cellOf_.data();
-    for (size_t k = 0; k < m; ++k) {
-      const uint64_t c = cellOf[recs_[k].index];
-      const int64_t cz = CellZ(c), cx = std::min(std::max<int64_t>(CellX(c), minCx - 1), maxCx + 1);
-      // Rows outside the frame hold none of last step's items: where in the row does not matter.
-      const int64_t at = cz < minCz   ? 0
-                         : cz > maxCz ? (maxCz - minCz + 2) * w
-                                      : (cz - minCz + 1) * w + (cx - minCx + 1);
-      spare_[k].key = static_cast<uint64_t>(at);
-    }
-  }
-  // Past the end of either list, a key after every other.
-  spare_[m].key = UINT64_MAX;
-  keys_.swap(lastKeys_);
-  slots_.swap(lastSlots_);
-  const size_t last = lastKeys_.size(), slots = slotCount_;
-  lastKeys_.push_back(UINT64_MAX - lastWidth_);
-  lastSlots_.push_back(0);
-  // One entry past the end: every item is written, the count moving on only for those kept.
-  keys_.resize(n + 1);
-  slots_.resize(n + 1);
-  boxes_.resize(n);
-  uint64_t* key = keys_.data();
-  uint32_t* slot = slots_.data();
-  const KeyIndex* moved = recs_.data();
-  const KeyIndex* movedAt = spare_.data();
-  const uint64_t* lastKey = lastKeys_.data();
-  const uint32_t* lastSlot = lastSlots_.data();
-  const uint8_t* stay = stay_.data();
-  const uint64_t bias = lastWidth_, by = Key(lastMinCx_, lastMinCz_) - 1;
-  // Which list goes next is as irregular as which items moved: chosen without a branch.
-  size_t o = 0;
-  for (size_t i = 0, k = 0; i + k < last + m;) {
-    const uint64_t was = lastKey[i] + bias;
-    const uint32_t s = lastSlot[i];
-    const uint64_t at = movedAt[k].key;
-    const bool fromMoved = (at < was) | ((at == was) & (moved[k].index < s));
-    const bool there = s < slots;
-    const bool kept = there & (stay[there ? s : 0] != 0);
-    key[o] = fromMoved ? moved[k].key : lastKey[i] + by;
-    slot[o] = fromMoved ? moved[k].index : s;
-    o += fromMoved | kept;
-    k += fromMoved;
-    i += !fromMoved;
-  }
-  lastKeys_.pop_back();
-  lastSlots_.pop_back();
-  keys_.resize(n);
-  slots_.resize(n);
-  assert(o == n && "every item was in last step's order or new to its cell");
-  // The gather reads the boxes in cell order, all over their array: ask for them ahead.
-  GridBox* sorted = boxes_.data();
-  constexpr size_t kAhead = 32;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&boxes[slot[i + kAhead]]);
-    sorted[i] = boxes[slot[i]];
-  }
-  if (dense_) {
-    // Each cell's first item: the count of those before it. Each cell's end is written where its
-    // last item is, then carried on over the empty cells after it: no choice that depends on how
-    // many cells each item skips.
-    const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
-    start_.assign(cells, 0);
-    uint32_t* start = start_.data();
-    for (size_t i = 0; i < n; ++i) start[key[i] + 1] = static_cast<uint32_t>(i + 1);
-    uint32_t run = 0;
-    for (size_t c = 0; c < cells; ++c) {
-      run = std::max(run, start[c]);
-      start[c] = run;
-    }
   }
 }
 
