@@ -73,6 +73,13 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
   Extent e{INFINITY, INFINITY, -INFINITY, -INFINITY};
   int minCx = minCx_, maxCx = maxCx_, minCz = minCz_, maxCz = maxCz_;
   const float cell = cell_, inv = inv_;
+#ifdef __SSE2__
+  // A box's ground edges in one register (minx, maxx, minz, maxz): the extent and both cells
+  // worked out at once, each lane as CellAt() and std::min/max do it (a NaN lane keeps the other
+  // operand, which is what the comparisons written out do).
+  __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
+  const __m128 scale = _mm_set1_ps(inv), far = _mm_set1_ps(kFar), nearFar = _mm_set1_ps(-kFar);
+#endif
   for (size_t i = 0; i < count; ++i) {
     const GridBox& box = boxes[i];
     if (!box.live) {
@@ -81,10 +88,16 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
       ++outside;
       continue;
     }
+#ifdef __SSE2__
+    const __m128 ground = _mm_load_ps(&box.minx);
+    lo = _mm_min_ps(ground, lo);
+    hi = _mm_max_ps(ground, hi);
+#else
     e.minx = std::min(e.minx, box.minx);
     e.minz = std::min(e.minz, box.minz);
     e.maxx = std::max(e.maxx, box.maxx);
     e.maxz = std::max(e.maxz, box.maxz);
+#endif
     const uint32_t slot = static_cast<uint32_t>(i);
     if (box.maxx - box.minx > cell || box.maxz - box.minz > cell) {
       refused.push_back(slot);
@@ -93,7 +106,14 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
       ++outside;
       continue;
     }
+#ifdef __SSE2__
+    const __m128 at = _mm_min_ps(_mm_max_ps(_mm_mul_ps(ground, scale), nearFar), far);
+    __m128i whole = _mm_cvttps_epi32(at);
+    whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(at, _mm_cvtepi32_ps(whole))));
+    const int cx = _mm_cvtsi128_si32(whole), cz = _mm_cvtsi128_si32(_mm_srli_si128(whole, 8));
+#else
     const int cx = CellAt(box.minx, inv), cz = CellAt(box.minz, inv);
+#endif
     minCx = std::min(minCx, cx);
     maxCx = std::max(maxCx, cx);
     minCz = std::min(minCz, cz);
@@ -106,6 +126,12 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
     *out = {packed, slot};
     out += all | moved;
   }
+#ifdef __SSE2__
+  alignas(16) float low[4], high[4];
+  _mm_store_ps(low, lo);
+  _mm_store_ps(high, hi);
+  e = {low[0], low[2], high[1], high[3]};
+#endif
   recs_.resize(static_cast<size_t>(out - recs_.data()));
   minCx_ = minCx, maxCx_ = maxCx, minCz_ = minCz, maxCz_ = maxCz;
   slotCount_ = count;

@@ -218,4 +218,50 @@ TEST(GroundGrid, AnEmptyStepForgetsTheOrderBefore) {
   EXPECT_EQ(Build(kept, boxes, 1.24f).order, want.order);
 }
 
+// Every item goes to the cell CellOf() names for its lower corner, whatever the coordinate: cell
+// edges and just either side, both zeros, far off, infinite, broken.
+TEST(GroundGrid, ItemsGoToTheCellsCellOfNames) {
+  const float cell = 1.24f;
+  std::vector<float> values = {0.0f, -0.0f, 1e12f, -1e12f, 1.24e9f, -1.24e9f, INFINITY, -INFINITY, NAN};
+  for (int k = -3; k <= 3; ++k) {
+    const float edge = static_cast<float>(k) * cell;
+    values.push_back(edge);
+    values.push_back(std::nextafter(edge, -INFINITY));
+    values.push_back(std::nextafter(edge, INFINITY));
+  }
+  std::vector<GridBox> boxes;
+  for (const float v : values)
+    for (const bool alongX : {true, false}) {
+      GridBox b;
+      b.minx = alongX ? v : 0.3f, b.minz = alongX ? 0.3f : v;
+      b.maxx = b.minx + 0.1f, b.maxz = b.minz + 0.1f;
+      b.miny = 0, b.maxy = 1, b.body = -1, b.layer = 0, b.flags = 2, b.live = 1;
+      boxes.push_back(b);
+    }
+  GroundGrid grid;
+  std::vector<uint32_t> refused;
+  grid.Begin(cell, boxes.size());
+  const GroundGrid::Extent e = grid.AddLive(boxes.data(), boxes.size(), refused);
+  grid.Finish(boxes.data());
+  ASSERT_TRUE(refused.empty());
+  // The extent skips what compares with nothing, as std::min and std::max do.
+  GroundGrid::Extent want{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const GridBox& b : boxes) {
+    want.minx = std::min(want.minx, b.minx), want.minz = std::min(want.minz, b.minz);
+    want.maxx = std::max(want.maxx, b.maxx), want.maxz = std::max(want.maxz, b.maxz);
+  }
+  EXPECT_EQ(e.minx, want.minx);
+  EXPECT_EQ(e.minz, want.minz);
+  EXPECT_EQ(e.maxx, want.maxx);
+  EXPECT_EQ(e.maxz, want.maxz);
+  for (uint32_t slot = 0; slot < boxes.size(); ++slot) {
+    const int cx = grid.CellOf(boxes[slot].minx), cz = grid.CellOf(boxes[slot].minz);
+    std::vector<uint32_t> there;
+    grid.ForEachInCells(cx, cz, cx, cz, [&](uint32_t s) { there.push_back(s); });
+    EXPECT_NE(std::find(there.begin(), there.end(), slot), there.end())
+        << "value " << values[slot / 2] << (slot % 2 == 0 ? " across" : " along") << " cell " << cx << ", "
+        << cz;
+  }
+}
+
 }  // namespace
