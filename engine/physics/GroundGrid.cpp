@@ -338,7 +338,7 @@ void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
   assert(o == n && "every item was in last step's order or new to its cell");
   // The gather reads the boxes in cell order, all over their array: ask for them ahead.
   GridBox* sorted = boxes_.data();
-  constexpr size_t kAhead = 32;
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(&boxes[slot[i + kAhead]]);
     sorted[i] = boxes[slot[i]];

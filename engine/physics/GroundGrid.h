@@ -40,7 +40,7 @@ struct SlotPair {
 // A uniform grid over the ground plane (x, z), sorted again every step: units and weapons all move
 // every step, so sorting them is cheaper than keeping a tree up to date. Most stay in their cell
 // from one step to the next, though, so only those that changed cell are sorted and merged into
-// last step's order, which gives the order a sort from scratch would (see Finish()).
+// last step's order, which gives the order a sort from scratch would (see MergeMoved()).
 //
 // Each item sits in the one cell of its bounds' lower corner; cells are at least as wide as any
 // item in them, so two items can only overlap when their cells are neighbours. Items are sorted by
