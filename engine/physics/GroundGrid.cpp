@@ -1,6 +1,7 @@
 #include "engine/physics/GroundGrid.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -26,9 +27,18 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   if (recs_.capacity() < room) {
     for (auto* v : {&recs_, &spare_}) v->reserve(room);
     keys_.reserve(room);
+    lastKeys_.reserve(room);
     boxes_.reserve(room);
     slots_.reserve(room);
+    lastSlots_.reserve(room);
   }
+  // Last step's order is merged into only if a Finish() made it.
+  merge_ = ordered_;
+  ordered_ = false;
+  slotCount_ = items_ = 0;
+  lastMinCx_ = minCx_, lastMinCz_ = minCz_, lastMaxCx_ = maxCx_, lastMaxCz_ = maxCz_;
+  lastWidth_ = width_;
+  lastDense_ = dense_;
   minCx_ = minCz_ = INT_MAX;
   maxCx_ = maxCz_ = INT_MIN;
 }
@@ -43,51 +53,104 @@ int CellX(uint64_t packed) {
 int CellZ(uint64_t packed) {
   return static_cast<int32_t>(static_cast<uint32_t>(packed));
 }
+// No cell packs to this: cells are clamped well inside the int range.
+constexpr uint64_t kNoCell = uint64_t{0x80000000} << 32 | 0x80000000u;
 }  // namespace
 
 GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::vector<uint32_t>& refused) {
   // Everything kept in locals: written through members, each store to a list might be to them.
-  const size_t first = recs_.size();
   // Room for every slot, free ones too, kept from step to step.
-  if (recs_.capacity() < first + count) recs_.reserve(first + count + count / 4);
-  recs_.resize(first + count);
-  KeyIndex* out = recs_.data() + first;
+  if (recs_.capacity() < count) recs_.reserve(count + count / 4);
+  recs_.resize(count);
+  if (cellOf_.size() != count) cellOf_.resize(count, kNoCell);
+  KeyIndex* out = recs_.data();
+  if (stay_.size() != count) stay_.resize(count);
+  uint64_t* cellOf = cellOf_.data();
+  uint8_t* stay = stay_.data();
+  // When last step's order is kept, only items new to their cell are sorted.
+  const bool all = !merge_;
+  size_t outside = 0;
   Extent e{INFINITY, INFINITY, -INFINITY, -INFINITY};
   int minCx = minCx_, maxCx = maxCx_, minCz = minCz_, maxCz = maxCz_;
-  const float cell = cell_;
+  const float cell = cell_, inv = inv_;
+#ifdef __SSE2__
+  // A box's ground edges in one register (minx, maxx, minz, maxz): the extent and both cells
+  // worked out at once, each lane as CellAt() and std::min/max do it (a NaN lane keeps the other
+  // operand, which is what the comparisons written out do).
+  __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
+  const __m128 scale = _mm_set1_ps(inv), far = _mm_set1_ps(kFar), nearFar = _mm_set1_ps(-kFar);
+#endif
   for (size_t i = 0; i < count; ++i) {
     const GridBox& box = boxes[i];
-    if (!box.live) continue;
+    if (!box.live) {
+      cellOf[i] = kNoCell;
+      stay[i] = 0;
+      ++outside;
+      continue;
+    }
+#ifdef __SSE2__
+    const __m128 ground = _mm_load_ps(&box.minx);
+    lo = _mm_min_ps(ground, lo);
+    hi = _mm_max_ps(ground, hi);
+#else
     e.minx = std::min(e.minx, box.minx);
     e.minz = std::min(e.minz, box.minz);
     e.maxx = std::max(e.maxx, box.maxx);
     e.maxz = std::max(e.maxz, box.maxz);
+#endif
     const uint32_t slot = static_cast<uint32_t>(i);
     if (box.maxx - box.minx > cell || box.maxz - box.minz > cell) {
       refused.push_back(slot);
+      cellOf[i] = kNoCell;
+      stay[i] = 0;
+      ++outside;
       continue;
     }
-    const int cx = CellOf(box.minx), cz = CellOf(box.minz);
+#ifdef __SSE2__
+    const __m128 at = _mm_min_ps(_mm_max_ps(_mm_mul_ps(ground, scale), nearFar), far);
+    __m128i whole = _mm_cvttps_epi32(at);
+    whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(at, _mm_cvtepi32_ps(whole))));
+    const int cx = _mm_cvtsi128_si32(whole), cz = _mm_cvtsi128_si32(_mm_srli_si128(whole, 8));
+#else
+    const int cx = CellAt(box.minx, inv), cz = CellAt(box.minz, inv);
+#endif
     minCx = std::min(minCx, cx);
     maxCx = std::max(maxCx, cx);
     minCz = std::min(minCz, cz);
     maxCz = std::max(maxCz, cz);
-    *out++ = {PackCell(cx, cz), slot};
+    const uint64_t packed = PackCell(cx, cz);
+    const bool moved = cellOf[i] != packed;
+    cellOf[i] = packed;
+    stay[i] = !moved;
+    // Written either way and kept or not: the list is where the loop is, and nothing waits on it.
+    *out = {packed, slot};
+    out += all | moved;
   }
+#ifdef __SSE2__
+  alignas(16) float low[4], high[4];
+  _mm_store_ps(low, lo);
+  _mm_store_ps(high, hi);
+  e = {low[0], low[2], high[1], high[3]};
+#endif
   recs_.resize(static_cast<size_t>(out - recs_.data()));
   minCx_ = minCx, maxCx_ = maxCx, minCz_ = minCz, maxCz_ = maxCz;
+  slotCount_ = count;
+  items_ = count - outside;
   return e;
 }
 
 void GroundGrid::Finish(const GridBox* boxes) {
-  const size_t n = recs_.size();
-  keys_.resize(n);
-  boxes_.resize(n);
-  slots_.resize(n);
+  const size_t n = items_;
+  ordered_ = true;
   if (n == 0) {
+    keys_.clear();
+    boxes_.clear();
+    slots_.clear();
     dense_ = false;
     maxCx_ = maxCz_ = -1;
     minCx_ = minCz_ = 0;
+    // Nothing is in a cell (nothing may have been added at all).
+    cellOf_.clear();
     return;
   }
   width_ = static_cast<uint64_t>(static_cast<int64_t>(maxCx_) - minCx_) + 3;
@@ -97,10 +160,37 @@ void GroundGrid::Finish(const GridBox* boxes) {
   // keys fit in 32 bits: each is placed packed with its slot).
   dense_ = maxKey < 4 * n + 1024 && maxKey <= UINT32_MAX;
   if (dense_) {
+    const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
+    if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
+  }
+  if (merge_ && (2 * recs_.size() > n || width_ != lastWidth_ || !lastDense_)) {
+    // Most changed cell (the cells changed size, or a crowd came in), the rows changed length so
+    // that every key is new, or last step kept no cell starts to find places by: sorting them all
+    // is cheaper. They are listed again from the cells kept by slot, in slot order.
+    merge_ = false;
+    recs_.resize(slotCount_);
+    KeyIndex* out = recs_.data();
+    for (size_t s = 0; s < slotCount_; ++s) {
+      *out = {cellOf_[s], static_cast<uint32_t>(s)};
+      out += cellOf_[s] != kNoCell;
+    }
+    recs_.resize(n);
+  }
+  if (merge_)
+    MergeMoved(boxes, maxKey);
+  else
+    SortAll(boxes, maxKey);
+}
+
+void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
+  const size_t n = recs_.size();
+  keys_.resize(n);
+  boxes_.resize(n);
+  slots_.resize(n);
+  if (dense_) {
     // Few more cells than items: counted out cell by cell, each item goes straight to its place,
     // in the order added (so items of one cell keep it). The cell starts are the counts added up.
     const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
-    if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
     start_.assign(cells, 0);
     uint32_t* start = start_.data();
     // Counted two cells on and placed through the next: once every item is placed, each entry
@@ -150,6 +240,127 @@ void GroundGrid::Finish(const GridBox* boxes) {
     keys_[i] = recs_[i].key;
     slots_[i] = recs_[i].index;
     boxes_[i] = boxes[recs_[i].index];
+  }
+}
+
+// The order is by cell (row, then column) and then by slot, whatever the keys the field's extent
+// gives. An item still in last step's cell keeps its place relative to every other such item, so
+// last step's order, less those that left their cell, is this step's order less those new to
+// theirs; those few are sorted and merged in. With rows as long as last step's, a kept cell's key
+// moves by what the frame's corner did.
+//
+// The order is settled first, from keys and slots read one after another, and the boxes read
+// after, as the sort does: a choice between two lists made while boxes are being read from all
+// over memory would, each time it was guessed wrong, throw away the reads asked for after it.
+void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
+  const size_t n = items_;
+  for (KeyIndex& r : recs_) r.key = Key(CellX(r.key), CellZ(r.key));
+  RadixSort(recs_, spare_, maxKey);
+  // Each newcomer's place among last step's items, from last step's cell starts (still there):
+  // where its cell starts in last step's frame, then by slot within the cell. A cell outside the
+  // frame's rows comes before or after all of them; one outside its columns, in the padding
+  // cell at that end of the row.
+  const size_t m = recs_.size(), last = keys_.size(), slots = slotCount_;
+  spare_.resize(m);
+  {
+    const uint32_t* lastSlot = slots_.data();
+    const uint32_t* lastStart = start_.data();
+    // Within a cell, by slot: cells hold a few items, so the first few are passed without a
+    // branch and the loop after is for a crowded cell.
+    auto place = [&](size_t at, uint32_t s) {
+      size_t p = lastStart[at];
+      const size_t end = lastStart[at + 1];
+      for (int pass = 0; pass < 3; ++pass) p += (p < end) & (lastSlot[p < end ? p : 0] < s);
+      while (p < end && lastSlot[p] < s) ++p;
+      return p;
+    };
+    const int64_t minCz = lastMinCz_, maxCz = lastMaxCz_;
+    const int64_t w = static_cast<int64_t>(lastWidth_);
+    if (minCx_ == lastMinCx_) {
+      // The same columns: a newcomer's key in last step's frame is its key less what the rows'
+      // shift adds, below zero for a row before the frame.
+      const int64_t by = static_cast<int64_t>(Key(lastMinCx_, lastMinCz_) - 1);
+      const int64_t rows = (maxCz - minCz + 1) * w;
+      for (size_t k = 0; k < m; ++k) {
+        const int64_t at = static_cast<int64_t>(recs_[k].key) - by;
+        spare_[k].key = at < 0 ? 0 : at >= rows ? last : place(static_cast<size_t>(at), recs_[k].index);
+      }
+    } else {
+      // A cell outside the frame's rows comes before or after all of them; one outside its
+      // columns, in the padding cell at that end of the row.
+      const int64_t minCx = lastMinCx_, maxCx = lastMaxCx_;
+      const uint64_t* cellOf = cellOf_.data();
+      for (size_t k = 0; k < m; ++k) {
+        const uint32_t s = recs_[k].index;
+        const uint64_t c = cellOf[s];
+        const int64_t cz = CellZ(c), cx = std::min(std::max<int64_t>(CellX(c), minCx - 1), maxCx + 1);
+        spare_[k].key = cz < minCz   ? 0
+                        : cz > maxCz ? last
+                                     : place(static_cast<size_t>((cz - minCz) * w + (cx - minCx + 1)), s);
+      }
+    }
+  }
+  keys_.swap(lastKeys_);
+  slots_.swap(lastSlots_);
+  // One entry past the end: every item is written, the count moving on only for those kept.
+  keys_.resize(n + 1);
+  slots_.resize(n + 1);
+  boxes_.resize(n);
+  uint64_t* key = keys_.data();
+  uint32_t* slot = slots_.data();
+  const KeyIndex* moved = recs_.data();
+  const KeyIndex* place = spare_.data();
+  const uint64_t* lastKey = lastKeys_.data();
+  const uint32_t* lastSlot = lastSlots_.data();
+  const uint8_t* stay = stay_.data();
+  const uint64_t by = Key(lastMinCx_, lastMinCz_) - 1;
+  size_t o = 0, i = 0;
+  // Last step's items up to `end`, those still in their cell kept: written either way, the count
+  // moving on only for those kept (as irregular as which items moved).
+  auto keepTo = [&](size_t end) {
+    for (; i < end; ++i) {
+      const uint32_t s = lastSlot[i];
+      const bool there = s < slots;
+      key[o] = lastKey[i] + by;
+      slot[o] = s;
+      o += there & (stay[there ? s : 0] != 0);
+    }
+  };
+  for (size_t k = 0; k < m; ++k) {
+    keepTo(place[k].key);
+    key[o] = moved[k].key;
+    slot[o] = moved[k].index;
+    ++o;
+  }
+  keepTo(last);
+  keys_.resize(n);
+  slots_.resize(n);
+  assert(o == n && "every item was in last step's order or new to its cell");
+  // The gather reads the boxes in cell order, all over their array: ask for them ahead.
+  GridBox* sorted = boxes_.data();
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(&boxes[slot[i + kAhead]]);
+    sorted[i] = boxes[slot[i]];
+  }
+  if (dense_) {
+    // Each cell's first item: the count of those before it. Each item writes its index over the
+    // cells from the one after the last item's on, a fixed few at a time whatever its own cell:
+    // the first item at or past a cell writes it last.
+    const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
+    constexpr size_t kRun = 8;
+    start_.resize(cells + kRun);
+    uint32_t* start = start_.data();
+    size_t from = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t v = static_cast<uint32_t>(i);
+      for (size_t c = 0; c < kRun; ++c) start[from + c] = v;
+      const size_t k = static_cast<size_t>(key[i]);
+      for (size_t c = from + kRun; c <= k; ++c) start[c] = v;  // a wide gap, seldom
+      from = k + 1;
+    }
+    for (size_t c = from; c < cells; ++c) start[c] = static_cast<uint32_t>(n);
+    start_.resize(cells);
   }
 }
 

@@ -37,8 +37,10 @@ struct SlotPair {
   uint32_t a, b;
 };
 
-// A uniform grid over the ground plane (x, z), rebuilt from scratch every step: units and weapons
-// all move every step, so sorting them again is cheaper than keeping a tree up to date.
+// A uniform grid over the ground plane (x, z), sorted again every step: units and weapons all move
+// every step, so sorting them is cheaper than keeping a tree up to date. Most stay in their cell
+// from one step to the next, though, so only those that changed cell are sorted and merged into
+// last step's order, which gives the order a sort from scratch would (see MergeMoved()).
 //
 // Each item sits in the one cell of its bounds' lower corner; cells are at least as wide as any
 // item in them, so two items can only overlap when their cells are neighbours. Items are sorted by
@@ -57,20 +59,14 @@ class GroundGrid {
     float minx, minz, maxx, maxz;
   };
   // Adds every live box of `boxes` (by slot, `count` of them), in slot order: items of one cell
-  // keep it. The slots of those too wide for a cell go to `refused`, in the same order.
+  // keep it. The slots of those too wide for a cell go to `refused`, in the same order. Once
+  // between Begin() and Finish(): the slots are the whole field, what is left out is gone.
   Extent AddLive(const GridBox* boxes, size_t count, std::vector<uint32_t>& refused);
   // `boxes` by slot, as given to AddLive().
   void Finish(const GridBox* boxes);
 
   float cellSize() const { return cell_; }
-  int CellOf(float v) const {
-    float s = v * inv_;
-    // Far-off (or broken) coordinates share the outermost cells instead of overflowing.
-    if (!(s > -kFar)) s = -kFar;
-    if (s > kFar) s = kFar;
-    const int i = static_cast<int>(s);
-    return i - (s < static_cast<float>(i));
-  }
+  int CellOf(float v) const { return CellAt(v, inv_); }
 
   // Appends to `out` every pair of items in the same or neighbouring cells whose bounds touch,
   // each pair once, in a fixed order for a given sequence of additions. Left out: parts of one
@@ -107,17 +103,42 @@ class GroundGrid {
 
  private:
   static constexpr float kFar = 1e9f;
+  // The cell of `v` with cells 1 / `inv` wide.
+  static int CellAt(float v, float inv) {
+    float s = v * inv;
+    // Far-off (or broken) coordinates share the outermost cells instead of overflowing.
+    if (!(s > -kFar)) s = -kFar;
+    if (s > kFar) s = kFar;
+    const int i = static_cast<int>(s);
+    return i - (s < static_cast<float>(i));
+  }
   uint64_t Key(int cx, int cz) const {
     return static_cast<uint64_t>(static_cast<int64_t>(cz) - minCz_) * width_ +
            static_cast<uint64_t>(static_cast<int64_t>(cx) - minCx_ + 1);
   }
   size_t LowerBound(uint64_t key) const;
+  void SortAll(const GridBox* boxes, uint64_t maxKey);
+  void MergeMoved(const GridBox* boxes, uint64_t maxKey);
 
   float cell_ = 2, inv_ = 0.5f;
   int minCx_ = 0, minCz_ = 0, maxCx_ = -1, maxCz_ = -1;
   uint64_t width_ = 3;  // cells in a row, with one spare on either side
-  // Each added item's slot and, until Finish() turns it into the cell key, its cell packed.
+  // Each added item's slot and, until Finish() turns it into the cell key, its cell packed: all
+  // of them, or when last step's order is kept, only those that are new to their cell.
   std::vector<KeyIndex> recs_, spare_;
+  // Every slot's cell as last added, packed (kNoCell: not in the grid).
+  std::vector<uint64_t> cellOf_;
+  // By slot: still in the cell it was in at the last Finish().
+  std::vector<uint8_t> stay_;
+  // The slots AddLive() was given, and how many of them are in a cell.
+  size_t slotCount_ = 0, items_ = 0;
+  // Whether last step's order is there to merge into, and the frame its keys were made in.
+  bool ordered_ = false, merge_ = false, lastDense_ = false;
+  int lastMinCx_ = 0, lastMinCz_ = 0, lastMaxCx_ = -1, lastMaxCz_ = -1;
+  uint64_t lastWidth_ = 3;
+  // Last step's keys_ and slots_ while the merge reads them.
+  std::vector<uint64_t> lastKeys_;
+  std::vector<uint32_t> lastSlots_;
   // When the occupied extent is not much larger than the item count: the first sorted item of
   // every cell key (and past the last row), after Finish() at start_[key].
   bool dense_ = false;

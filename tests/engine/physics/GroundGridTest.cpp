@@ -1,9 +1,11 @@
-// The grid's two ways of sorting items into cells (counted out on a crowded field, sorted by key
-// on a sparse one) must list the same pairs in the same order: the order decides push sums.
+// The grid's ways of sorting items into cells (counted out on a crowded field, sorted by key on a
+// sparse one, last step's order with the items that changed cell merged in) must list the same
+// pairs in the same order: the order decides push sums.
 #include "engine/physics/GroundGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -87,6 +89,178 @@ TEST(GroundGrid, CrowdedAndSparseFieldsListTheSamePairsInTheSameOrder) {
       EXPECT_TRUE(seen.insert({std::min(s.a, s.b), std::max(s.a, s.b)}).second);
     EXPECT_EQ(seen, expected) << bodies;
     EXPECT_GT(expected.size(), static_cast<size_t>(bodies / 4)) << bodies;
+  }
+}
+
+// A field that changes from step to step the ways a battle does: most items step a little, some
+// jump, die, come back or grow too wide for a cell, slots are added and dropped, the extent
+// moves (rows, columns or both edges together), the cell size changes now and then, and a far-off
+// item makes the field sparse for a while.
+class ChangingField {
+ public:
+  ChangingField(int bodies, uint64_t seed) : state_(seed), boxes_(Army(bodies)) {
+    for (GridBox& b : boxes_) side_ = std::max({side_, b.maxx, b.maxz});
+  }
+  const std::vector<GridBox>& boxes() const { return boxes_; }
+  float cell() const { return cell_; }
+
+  void Step(int step) {
+    for (GridBox& b : boxes_) {
+      const float r = Uniform();
+      if (r < 0.03f) {
+        b.live = b.live ? 0 : 1;
+      } else if (r < 0.06f) {
+        Place(b, Uniform() * side_ - side_ / 2, Uniform() * side_);  // a jump anywhere
+      } else if (r < 0.065f) {
+        b.maxx = b.minx + 3;  // too wide for a cell, or back
+      } else if (r < 0.07f) {
+        b.maxx = b.minx + 0.5f;
+      } else {
+        Place(b, b.minx + (Uniform() - 0.5f) * 0.3f, b.minz + (Uniform() - 0.5f) * 0.3f);
+      }
+    }
+    const float r = Uniform();
+    if (r < 0.1f && boxes_.size() > 4) {
+      boxes_.resize(boxes_.size() - 1 - static_cast<size_t>(Uniform() * 3));
+    } else if (r < 0.2f) {
+      for (int k = 0; k < 3; ++k) {
+        GridBox b = boxes_[static_cast<size_t>(Uniform() * static_cast<float>(boxes_.size()))];
+        b.live = 1;
+        boxes_.push_back(b);
+      }
+    } else if (r < 0.25f) {
+      // Every item a cell over and back again later: the whole frame moves, rows as long as before.
+      back_ = -back_;
+      const float dx = Uniform() < 0.5f ? back_ * cell_ : 0, dz = dx == 0 ? back_ * cell_ : 0;
+      for (GridBox& b : boxes_) Place(b, b.minx + dx, b.minz + dz);
+    }
+    // Two posts mark the field's ends across and now and then move together: the columns
+    // change, their count does not.
+    const float shift = 3 * cell_ * static_cast<float>(step / 7 % 3);
+    for (int k = 0; k < 2; ++k) {
+      GridBox& post = boxes_[static_cast<size_t>(k)];
+      post.live = 1;
+      post.maxx = post.minx + 0.5f;
+      Place(post, (k == 0 ? -side_ / 2 - 8 : side_ / 2 + 8) + shift, side_ / 2);
+    }
+    if (step % 17 == 5) cell_ = cell_ == 1.24f ? 1.31f : 1.24f;
+    if (step % 23 == 11) far_ = !far_;
+    // The last slot stays far off while the field is sparse.
+    if (far_) Place(boxes_.back(), 1e5f, boxes_.back().minz);
+  }
+
+ private:
+  float Uniform() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<float>(state_ >> 40) / static_cast<float>(1u << 24);
+  }
+  static void Place(GridBox& b, float x, float z) {
+    const float w = b.maxx - b.minx, d = b.maxz - b.minz;
+    b.minx = x, b.maxx = x + w, b.minz = z, b.maxz = z + d;
+  }
+  uint64_t state_;
+  std::vector<GridBox> boxes_;
+  float side_ = 0, cell_ = 1.24f;
+  float back_ = 1;
+  bool far_ = false;
+};
+
+struct Built {
+  std::vector<uint32_t> refused, order;
+  std::vector<SlotPair> pairs;
+};
+
+Built Build(GroundGrid& grid, const std::vector<GridBox>& boxes, float cell) {
+  uint32_t rows[32];
+  for (uint32_t& r : rows) r = ~0u;
+  rows[8] &= ~(1u << 8);
+  Built out;
+  grid.Begin(cell, boxes.size());
+  grid.AddLive(boxes.data(), boxes.size(), out.refused);
+  grid.Finish(boxes.data());
+  grid.FindPairs(3, rows, out.pairs);
+  // Row by row, cell by cell: the whole sorted order.
+  grid.ForEachInCells(INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2,
+                      [&](uint32_t slot) { out.order.push_back(slot); });
+  return out;
+}
+
+TEST(GroundGrid, KeepingLastStepsOrderGivesTheOrderOfASortFromScratch) {
+  for (const int bodies : {30, 700}) {
+    ChangingField field(bodies, 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(bodies));
+    GroundGrid kept;
+    for (int step = 0; step < 120; ++step) {
+      field.Step(step);
+      GroundGrid fresh;
+      const Built want = Build(fresh, field.boxes(), field.cell());
+      const Built got = Build(kept, field.boxes(), field.cell());
+      ASSERT_EQ(got.refused, want.refused) << bodies << " step " << step;
+      ASSERT_EQ(got.order, want.order) << bodies << " step " << step;
+      ASSERT_EQ(got.pairs.size(), want.pairs.size()) << bodies << " step " << step;
+      for (size_t k = 0; k < want.pairs.size(); ++k) {
+        ASSERT_EQ(got.pairs[k].a, want.pairs[k].a) << bodies << " step " << step << " pair " << k;
+        ASSERT_EQ(got.pairs[k].b, want.pairs[k].b) << bodies << " step " << step << " pair " << k;
+      }
+    }
+  }
+}
+
+// Nothing added for a step, then the field again: no item of the step before may be taken for
+// still in its cell.
+TEST(GroundGrid, AnEmptyStepForgetsTheOrderBefore) {
+  const std::vector<GridBox> boxes = Army(200);
+  GroundGrid kept, fresh;
+  const Built want = Build(fresh, boxes, 1.24f);
+  Build(kept, boxes, 1.24f);
+  Build(kept, {}, 1.24f);
+  EXPECT_EQ(Build(kept, boxes, 1.24f).order, want.order);
+}
+
+// Every item goes to the cell CellOf() names for its lower corner, whatever the coordinate: cell
+// edges and just either side, both zeros, far off, infinite, broken.
+TEST(GroundGrid, ItemsGoToTheCellsCellOfNames) {
+  const float cell = 1.24f;
+  std::vector<float> values = {0.0f, -0.0f, 1e12f, -1e12f, 1.24e9f, -1.24e9f, INFINITY, -INFINITY, NAN};
+  for (int k = -3; k <= 3; ++k) {
+    const float edge = static_cast<float>(k) * cell;
+    values.push_back(edge);
+    values.push_back(std::nextafter(edge, -INFINITY));
+    values.push_back(std::nextafter(edge, INFINITY));
+  }
+  std::vector<GridBox> boxes;
+  for (const float v : values)
+    for (const bool alongX : {true, false}) {
+      GridBox b;
+      b.minx = alongX ? v : 0.3f, b.minz = alongX ? 0.3f : v;
+      b.maxx = b.minx + 0.1f, b.maxz = b.minz + 0.1f;
+      b.miny = 0, b.maxy = 1, b.body = -1, b.layer = 0, b.flags = 2, b.live = 1;
+      boxes.push_back(b);
+    }
+  GroundGrid grid;
+  std::vector<uint32_t> refused;
+  grid.Begin(cell, boxes.size());
+  const GroundGrid::Extent e = grid.AddLive(boxes.data(), boxes.size(), refused);
+  grid.Finish(boxes.data());
+  ASSERT_TRUE(refused.empty());
+  // The extent skips what compares with nothing, as std::min and std::max do.
+  GroundGrid::Extent want{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const GridBox& b : boxes) {
+    want.minx = std::min(want.minx, b.minx), want.minz = std::min(want.minz, b.minz);
+    want.maxx = std::max(want.maxx, b.maxx), want.maxz = std::max(want.maxz, b.maxz);
+  }
+  EXPECT_EQ(e.minx, want.minx);
+  EXPECT_EQ(e.minz, want.minz);
+  EXPECT_EQ(e.maxx, want.maxx);
+  EXPECT_EQ(e.maxz, want.maxz);
+  for (uint32_t slot = 0; slot < boxes.size(); ++slot) {
+    const int cx = grid.CellOf(boxes[slot].minx), cz = grid.CellOf(boxes[slot].minz);
+    std::vector<uint32_t> there;
+    grid.ForEachInCells(cx, cz, cx, cz, [&](uint32_t s) { there.push_back(s); });
+    EXPECT_NE(std::find(there.begin(), there.end(), slot), there.end())
+        << "value " << values[slot / 2] << (slot % 2 == 0 ? " across" : " along") << " cell " << cx << ", "
+        << cz;
   }
 }
 
