@@ -1,5 +1,7 @@
 #include "engine/physics/GroundGrid.h"
 
+#include <type_traits>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -208,25 +210,35 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       // Height the same way in the low two lanes; the high two compare 0 with a NaN, never true.
       const __m128 py = _mm_xor_ps(_mm_set_ps(NAN, NAN, p.miny, p.maxy), sign);
 #endif
-      auto visit = [&](size_t b) {
-        const GridBox& q = box[b];
-        // All the tests at once: one hard-to-guess branch instead of several.
+      // Nearly every item has a flag that counts (it moves, or it is a trigger): then what the
+      // other one has does not matter, and the test of it is left out of the loop.
+      auto scan = [&](auto ownFlag) {
+        auto visit = [&](size_t b) {
+          const GridBox& q = box[b];
+          // All the tests at once: one hard-to-guess branch instead of several.
 #ifdef __SSE2__
-        const __m128 qg = _mm_xor_ps(_mm_loadu_ps(&q.minx), sign);
-        const __m128 qy =
-            _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q.miny))), sign);
-        const bool apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(qg, pg), _mm_cmpgt_ps(qy, py))) != 0;
+          const __m128 qg = _mm_xor_ps(_mm_loadu_ps(&q.minx), sign);
+          const __m128 qy =
+              _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q.miny))), sign);
+          const bool apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(qg, pg), _mm_cmpgt_ps(qy, py))) != 0;
 #else
-        const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
-                           (p.miny > q.maxy) | (q.miny > p.maxy);
+          const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
+                             (p.miny > q.maxy) | (q.miny > p.maxy);
 #endif
-        const bool meet = !apart & (q.body != pBody) & (((row >> q.layer) & 1) != 0) &
-                          (((p.flags | q.flags) & anyFlags) != 0);
-        at[count] = {sa, slot[b]};
-        count += meet;
+          bool meet = !apart & (q.body != pBody) & (((row >> q.layer) & 1) != 0);
+          if constexpr (!decltype(ownFlag)::value) meet &= (q.flags & anyFlags) != 0;
+          at[count].a = sa;
+          at[count].b = slot[b];
+          count += meet;
+        };
+        for (size_t b = a + 1; b < re; ++b) visit(b);
+        for (size_t b = up; b < ue; ++b) visit(b);
       };
-      for (size_t b = a + 1; b < re; ++b) visit(b);
-      for (size_t b = up; b < ue; ++b) visit(b);
+      if (p.flags & anyFlags) {
+        scan(std::true_type{});
+      } else {
+        scan(std::false_type{});
+      }
     }
     i = j;
   }
