@@ -165,6 +165,9 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
   size_t count = out.size();
   out.resize(out.capacity());
   SlotPair* at = out.data();
+  // Kept here rather than read back through `out` and `this` for every cell.
+  size_t room = out.size();
+  const uint64_t width = width_;
   size_t up = 0;
   const uint32_t* start = dense_ ? start_.data() : nullptr;
   for (size_t i = 0; i < n;) {
@@ -174,8 +177,8 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       // Every cell's first item is known: the neighbours are looked up, not searched for.
       j = start[k + 1];
       re = start[k + 2];
-      up = start[k + width_ - 1];
-      ue = start[k + width_ + 2];
+      up = start[k + width - 1];
+      ue = start[k + width + 2];
     } else {
       j = i + 1;
       while (j < n && key[j] == k) ++j;
@@ -183,7 +186,7 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       while (re < n && key[re] == k + 1) ++re;
       // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell
       // on both sides, so these never wrap into another row.
-      const uint64_t lo = k + width_ - 1, hi = k + width_ + 1;
+      const uint64_t lo = k + width - 1, hi = k + width + 1;
       if (up < re) up = re;
       while (up < n && key[up] < lo) ++up;
       ue = up;
@@ -191,9 +194,10 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
     }
     // Room for every candidate of this cell, passing or not.
     const size_t most = (j - i) * ((re - i) + (ue - up));
-    if (count + most > out.size()) {
-      out.resize(std::max(2 * out.size(), count + most + 1024));
+    if (count + most > room) {
+      out.resize(std::max(2 * room, count + most + 1024));
       at = out.data();
+      room = out.size();
     }
     for (size_t a = i; a < j; ++a) {
       const GridBox p = box[a];
