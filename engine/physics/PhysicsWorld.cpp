@@ -639,7 +639,7 @@ void PhysicsWorld::BuildGrid() {
   fresh_.clear();
 }
 
-// Flattened: the tests of every pair inline, with no call and no setting up of a contact per pair.
+// Flattened: the tests of every pair inline, with no call per pair.
 __attribute__((flatten)) void PhysicsWorld::FindPairs() {
   found_.clear();
   enters_.clear();
