@@ -1,5 +1,7 @@
 #include "engine/physics/GroundGrid.h"
 
+#include <type_traits>
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -374,6 +376,9 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
   size_t count = out.size();
   out.resize(out.capacity());
   SlotPair* at = out.data();
+  // Kept here rather than read back through `out` and `this` for every cell.
+  size_t room = out.size();
+  const uint64_t width = width_;
   size_t up = 0;
   const uint32_t* start = dense_ ? start_.data() : nullptr;
   for (size_t i = 0; i < n;) {
@@ -383,8 +388,8 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       // Every cell's first item is known: the neighbours are looked up, not searched for.
       j = start[k + 1];
       re = start[k + 2];
-      up = start[k + width_ - 1];
-      ue = start[k + width_ + 2];
+      up = start[k + width - 1];
+      ue = start[k + width + 2];
     } else {
       j = i + 1;
       while (j < n && key[j] == k) ++j;
@@ -392,7 +397,7 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       while (re < n && key[re] == k + 1) ++re;
       // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell
       // on both sides, so these never wrap into another row.
-      const uint64_t lo = k + width_ - 1, hi = k + width_ + 1;
+      const uint64_t lo = k + width - 1, hi = k + width + 1;
       if (up < re) up = re;
       while (up < n && key[up] < lo) ++up;
       ue = up;
@@ -400,9 +405,10 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
     }
     // Room for every candidate of this cell, passing or not.
     const size_t most = (j - i) * ((re - i) + (ue - up));
-    if (count + most > out.size()) {
-      out.resize(std::max(2 * out.size(), count + most + 1024));
+    if (count + most > room) {
+      out.resize(std::max(2 * room, count + most + 1024));
       at = out.data();
+      room = out.size();
     }
     for (size_t a = i; a < j; ++a) {
       const GridBox p = box[a];
@@ -419,25 +425,35 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       // Height the same way in the low two lanes; the high two compare 0 with a NaN, never true.
       const __m128 py = _mm_xor_ps(_mm_set_ps(NAN, NAN, p.miny, p.maxy), sign);
 #endif
-      auto visit = [&](size_t b) {
-        const GridBox& q = box[b];
-        // All the tests at once: one hard-to-guess branch instead of several.
+      // Nearly every item has a flag that counts (it moves, or it is a trigger): then what the
+      // other one has does not matter, and the test of it is left out of the loop.
+      auto scan = [&](auto ownFlag) {
+        auto visit = [&](size_t b) {
+          const GridBox& q = box[b];
+          // All the tests at once: one hard-to-guess branch instead of several.
 #ifdef __SSE2__
-        const __m128 qg = _mm_xor_ps(_mm_loadu_ps(&q.minx), sign);
-        const __m128 qy =
-            _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q.miny))), sign);
-        const bool apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(qg, pg), _mm_cmpgt_ps(qy, py))) != 0;
+          const __m128 qg = _mm_xor_ps(_mm_loadu_ps(&q.minx), sign);
+          const __m128 qy =
+              _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q.miny))), sign);
+          const bool apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(qg, pg), _mm_cmpgt_ps(qy, py))) != 0;
 #else
-        const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
-                           (p.miny > q.maxy) | (q.miny > p.maxy);
+          const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
+                             (p.miny > q.maxy) | (q.miny > p.maxy);
 #endif
-        const bool meet = !apart & (q.body != pBody) & (((row >> q.layer) & 1) != 0) &
-                          (((p.flags | q.flags) & anyFlags) != 0);
-        at[count] = {sa, slot[b]};
-        count += meet;
+          bool meet = !apart & (q.body != pBody) & (((row >> q.layer) & 1) != 0);
+          if constexpr (!decltype(ownFlag)::value) meet &= (q.flags & anyFlags) != 0;
+          at[count].a = sa;
+          at[count].b = slot[b];
+          count += meet;
+        };
+        for (size_t b = a + 1; b < re; ++b) visit(b);
+        for (size_t b = up; b < ue; ++b) visit(b);
       };
-      for (size_t b = a + 1; b < re; ++b) visit(b);
-      for (size_t b = up; b < ue; ++b) visit(b);
+      if (p.flags & anyFlags) {
+        scan(std::true_type{});
+      } else {
+        scan(std::false_type{});
+      }
     }
     i = j;
   }

@@ -668,7 +668,8 @@ void PhysicsWorld::BuildGrid() {
   fresh_.clear();
 }
 
-void PhysicsWorld::FindPairs() {
+// Flattened: the tests of every pair inline, with no call per pair.
+__attribute__((flatten)) void PhysicsWorld::FindPairs() {
   found_.clear();
   enters_.clear();
   // Pairs whose boxes meet are listed first and their shapes read after, many at a time: one

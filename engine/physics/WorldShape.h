@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Bounds.h"
 #include "engine/core/Math.h"
@@ -175,6 +178,17 @@ inline bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
   return true;
 }
 
+// `v` where it is above `floor`, else `floor` (a NaN `v` too): std::max(floor, v), without the
+// branch compilers often make of it. Whether a weapon's box reaches past a body on each axis is a
+// coin toss, too often for a branch to guess.
+inline float Above(float v, float floor) {
+#ifdef __SSE2__
+  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(floor)));
+#else
+  return v > floor ? v : floor;
+#endif
+}
+
 // An upright body against a box turned only about the vertical (a weapon carried by a unit): the
 // distance splits into the ground-plane part and the height part.
 inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box) {
@@ -185,10 +199,10 @@ inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box)
   const float rightX = 1.0f + (-(y * y) - z * z) * 2.0f, rightZ = (x * z - y * w) * 2.0f;
   const float forwardX = (y * w + x * z) * 2.0f, forwardZ = 1.0f + (-(x * x) - y * y) * 2.0f;
   const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
-  const float gx = std::max(0.0f, std::fabs(dx * rightX + dz * rightZ) - box.b.x);
-  const float gz = std::max(0.0f, std::fabs(dx * forwardX + dz * forwardZ) - box.b.z);
+  const float gx = Above(std::fabs(dx * rightX + dz * rightZ) - box.b.x, 0.0f);
+  const float gz = Above(std::fabs(dx * forwardX + dz * forwardZ) - box.b.z, 0.0f);
   const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
-  const float gy = std::max({0.0f, box.a.y - box.b.y - hi, lo - box.a.y - box.b.y});
+  const float gy = Above(lo - box.a.y - box.b.y, Above(box.a.y - box.b.y - hi, 0.0f));
   return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;
 }
 

@@ -37,7 +37,8 @@ std::vector<GridBox> Army(int bodies) {
     b.miny = weapon ? 0.8f : 0.0f, b.maxy = weapon ? 1.2f : 2.0f;
     b.body = i % 7 == 0 ? -1 : i / 2;
     b.layer = weapon ? 8 : 0;
-    b.flags = weapon ? 1 : 2;
+    // Some still ones (neither moving nor triggers): two of those never pair.
+    b.flags = i % 5 == 3 ? 0 : weapon ? 1 : 2;
     b.live = i % 13 == 5 ? 0 : 1;  // some free slots
     boxes.push_back(b);
   }
@@ -81,7 +82,8 @@ TEST(GroundGrid, CrowdedAndSparseFieldsListTheSamePairsInTheSameOrder) {
         const GridBox &p = boxes[i], &q = boxes[j];
         const bool layers = !(p.layer == 8 && q.layer == 8);
         const bool sameBody = p.body >= 0 && p.body == q.body;
-        if (p.live && q.live && layers && !sameBody && p.minx <= q.maxx && q.minx <= p.maxx &&
+        const bool flagged = ((p.flags | q.flags) & 3) != 0;
+        if (p.live && q.live && layers && !sameBody && flagged && p.minx <= q.maxx && q.minx <= p.maxx &&
             p.minz <= q.maxz && q.minz <= p.maxz && p.miny <= q.maxy && q.miny <= p.maxy)
           expected.insert({i, j});
       }

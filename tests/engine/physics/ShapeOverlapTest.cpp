@@ -2,6 +2,7 @@
 // the bit, including where the two barely touch and far from the origin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -197,6 +198,64 @@ TEST(BoxAgainstBox, AgreesWithTheFullTestOnManyPairs) {
   }
   EXPECT_GT(touching, 3000);
   EXPECT_GT(apart, 3000);
+}
+
+// An upright body against a weapon turned only about the vertical takes a shortcut of its own; it
+// must answer as it always has, written here with std::max, to the bit: on the faces exactly, a
+// rounding either side of them, with NaNs, and over many pairs.
+bool FormerUprightAnswer(const WorldShape& s, const WorldShape& box) {
+  const float w = box.rotation.w, x = box.rotation.x, y = box.rotation.y, z = box.rotation.z;
+  const float rightX = 1.0f + (-(y * y) - z * z) * 2.0f, rightZ = (x * z - y * w) * 2.0f;
+  const float forwardX = (y * w + x * z) * 2.0f, forwardZ = 1.0f + (-(x * x) - y * y) * 2.0f;
+  const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
+  const float gx = std::max(0.0f, std::fabs(dx * rightX + dz * rightZ) - box.b.x);
+  const float gz = std::max(0.0f, std::fabs(dx * forwardX + dz * forwardZ) - box.b.z);
+  const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
+  const float gy = std::max({0.0f, box.a.y - box.b.y - hi, lo - box.a.y - box.b.y});
+  return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;
+}
+
+TEST(UprightAgainstTurnedBox, AnswersAsBefore) {
+  const float kNaN = std::nanf("");
+  const WorldShape box = MakeBox({2.0f, 1.0f, -3.0f}, {0.15f, 0.15f, 0.6f}, glm::angleAxis(0.8f, kUp));
+  const WorldShape square = MakeBox({2.0f, 1.0f, -3.0f}, {0.15f, 0.15f, 0.6f}, Quat{1, 0, 0, 0});
+  struct Case {
+    Vec3 foot;
+    float height, radius;
+  };
+  const float up = 1.0f + 0.15f, side = 2.0f + 0.15f + 0.5f;
+  const Case kCases[] = {
+      {{side, 0, -3.0f}, 1, 0.5f},                                // touching a face exactly
+      {{std::nextafter(side, 9.0f), 0, -3.0f}, 1, 0.5f},          // a rounding beyond it
+      {{std::nextafter(side, 0.0f), 0, -3.0f}, 1, 0.5f},          // a rounding inside it
+      {{2.0f, up + 0.5f, -3.0f}, 1, 0.5f},                        // on the top exactly
+      {{2.0f, std::nextafter(up + 0.5f, 9.0f), -3.0f}, 1, 0.5f},  // just above it
+      {{2.0f, -2.15f, -3.0f}, 1.5f, 0.5f},                        // under it, the top end touching
+      {{2.0f, 0.5f, -3.0f}, 0, 0},                                // a point inside
+      {{kNaN, 0.5f, -3.0f}, 1, 0.5f},                             // broken coordinates
+      {{2.0f, kNaN, -3.0f}, 1, 0.5f},
+      {{2.0f, 0.5f, -3.0f}, kNaN, 0.5f},
+  };
+  for (const Case& c : kCases)
+    for (const WorldShape& b : {box, square}) {
+      const WorldShape s = MakeSwept(c.foot, c.foot + Vec3{0, c.height, 0}, c.radius);
+      EXPECT_EQ(Overlap(s, b, nullptr), FormerUprightAnswer(s, b)) << c.foot.x << " " << c.foot.y;
+      EXPECT_EQ(Overlap(b, s, nullptr), FormerUprightAnswer(s, b)) << c.foot.x << " " << c.foot.y;
+    }
+  Rng rng{0xD1B54A32D192ED03ull};
+  int touching = 0;
+  for (int k = 0; k < 40000; ++k) {
+    const Vec3 base{rng.Range(-3000, 3000), rng.Range(0, 2), rng.Range(-3000, 3000)};
+    const Vec3 half{rng.Range(0.01f, 0.5f), rng.Range(0.01f, 0.5f), rng.Range(0.1f, 1.0f)};
+    const WorldShape b = MakeBox(base, half, glm::angleAxis(rng.Range(-4, 4), kUp));
+    const Vec3 foot = base + Vec3{rng.Range(-2, 2), rng.Range(-3, 1), rng.Range(-2, 2)};
+    const WorldShape s = MakeSwept(foot, foot + Vec3{0, rng.Range(0, 2), 0}, rng.Range(0.1f, 1.0f));
+    const bool former = FormerUprightAnswer(s, b);
+    touching += former;
+    ASSERT_EQ(Overlap(s, b, nullptr), former) << "pair " << k;
+  }
+  EXPECT_GT(touching, 5000);
+  EXPECT_LT(touching, 35000);
 }
 
 }  // namespace
