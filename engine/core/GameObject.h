@@ -83,6 +83,8 @@ class GameObject final : public Object {
   T* GetComponentInParent() const;
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Starts loading what a physics notice to this object reads first.
+  void PrefetchTakers() const { __builtin_prefetch(&components_); }
   bool destroyed() const { return destroyPending_; }
 
  private:

@@ -26,25 +26,6 @@ constexpr float kMinSideways = 0.2f;
 size_t KeySlot(uint64_t key, size_t mask) {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
-// False when the key was there already.
-bool InsertKey(std::vector<uint64_t>& table, uint64_t key) {
-  const size_t mask = table.size() - 1;
-  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
-    if (table[i] == key) return false;
-    if (table[i] == 0) {
-      table[i] = key;
-      return true;
-    }
-  }
-}
-bool HasKey(const std::vector<uint64_t>& table, uint64_t key) {
-  if (table.empty()) return false;
-  const size_t mask = table.size() - 1;
-  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
-    if (table[i] == key) return true;
-    if (table[i] == 0) return false;
-  }
-}
 
 // Starts loading the lines of a transform that reading or writing its placement touches: from
 // its local values to its cached world placement, not the object header in front of them.
@@ -723,51 +704,107 @@ void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_det
 }
 
 void PhysicsWorld::MatchPairs() {
-  // This step's pairs go into a table, each looked up in last step's: the ones not there before
-  // began now. Open addressing over plain keys keeps both tables in the near caches.
-  const size_t want = std::bit_ceil(std::max<size_t>({64, 2 * found_.size(), liveProxies_}));
-  if (cur_.size() < want) {
-    cur_.assign(want, 0);
-  } else {
-    std::fill(cur_.begin(), cur_.end(), 0);
-  }
-  curCount_ = 0;
-  const size_t curMask = cur_.size() - 1, prevMask = prev_.empty() ? 0 : prev_.size() - 1;
-  for (size_t k = 0; k < found_.size(); ++k) {
-    if (k + 8 < found_.size()) {
-      const uint64_t ahead = found_[k + 8].key;
-      __builtin_prefetch(&cur_[KeySlot(ahead, curMask)]);
-      if (!prev_.empty()) __builtin_prefetch(&prev_[KeySlot(ahead, prevMask)]);
+  // Every pair found is looked up in the table of pairs met: the ones the last match did not find
+  // began now. Room for every key of this step besides the live ones keeps it at most half full.
+  const size_t found = found_.size();
+  uint32_t last = matchCount_;
+  if (2 * (metUsed_ + found) > met_.size() || last >= 0xFFFFFFF0u) {
+    // Built anew from last step's pairs, counted from 1 again.
+    KeepRoom(rebuilding_, prevCount_);
+    rebuilding_.clear();
+    if (last)
+      for (const Met& m : met_)
+        if (m.key && m.match == last) rebuilding_.push_back(m.key);
+    const size_t size = std::bit_ceil(std::max<size_t>({64, liveProxies_, 4 * (prevCount_ + found)}));
+    met_.assign(std::max(size, met_.size()), Met{0, 0});
+    const size_t mask = met_.size() - 1;
+    for (uint64_t key : rebuilding_) {
+      size_t i = KeySlot(key, mask);
+      while (met_[i].key) i = (i + 1) & mask;
+      met_[i] = {key, 1};
     }
-    const Found& f = found_[k];
-    if (!InsertKey(cur_, f.key)) continue;  // met twice this step
-    ++curCount_;
-    if (HasKey(prev_, f.key)) continue;  // went on from last step
+    metUsed_ = rebuilding_.size();
+    last = 1;
+  }
+  const uint32_t now = matchCount_ = last + 1;
+  KeepRoom(began_, found, liveProxies_ / 4);
+  began_.clear();
+  curCount_ = 0;
+  Met* const table = met_.data();
+  const size_t mask = met_.size() - 1;
+  for (size_t k = 0; k < found; ++k) {
+    if (k + 8 < found) __builtin_prefetch(&table[KeySlot(found_[k + 8].key, mask)]);
+    const uint64_t key = found_[k].key;
+    Met* reuse = nullptr;  // the first dead entry passed
+    for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
+      Met& m = table[i];
+      if (m.key == key) {
+        if (m.match == now) break;  // met twice this step
+        ++curCount_;
+        if (m.match != last) began_.push_back(static_cast<uint32_t>(k));
+        m.match = now;
+        break;
+      }
+      if (m.key == 0) {
+        Met& into = reuse ? *reuse : m;
+        metUsed_ += reuse ? 0 : 1;
+        into = {key, now};
+        ++curCount_;
+        began_.push_back(static_cast<uint32_t>(k));
+        break;
+      }
+      if (!reuse && m.match < last) reuse = &m;
+    }
+  }
+  prevCount_ = curCount_;
+
+  // The pairs that began, their colliders read many at a time: they are few and far apart.
+  const size_t n = began_.size();
+  KeepRoom(enters_, n, liveProxies_ / 4);
+  KeepRoom(enterOrder_, n, liveProxies_ / 4);
+  enters_.clear();
+  enterOrder_.clear();
+  constexpr size_t kAhead = 6;
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) {
+      const Found& f = found_[began_[k + kAhead]];
+      for (uint32_t slot : {f.slotI, f.slotJ}) {
+        const char* item = reinterpret_cast<const char*>(&proxies_[slot].item);
+        __builtin_prefetch(item);
+        __builtin_prefetch(item + sizeof(physics_detail::GridItem) - 1);
+        __builtin_prefetch(&ids_[slot]);
+      }
+    }
+    const Found& f = found_[began_[k]];
     // Colliders have not moved since the pair loop: the contact is worked out again, from the same
     // shapes, for the few pairs that began instead of kept for all.
     const physics_detail::GridItem& a = proxies_[f.slotI].item;
     const physics_detail::GridItem& b = proxies_[f.slotJ].item;
+    const ProxyIds& ia = ids_[f.slotI];
+    const ProxyIds& ib = ids_[f.slotJ];
     Enter e;
     const bool trigger = (a.flags | b.flags) & kTrigger;
     e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
     if (!trigger) physics_detail::OverlapWithContact(a.shape, b.shape, e.contact);
-    if (ids_[f.slotI].order < ids_[f.slotJ].order) {
-      e.orderA = ids_[f.slotI].order, e.orderB = ids_[f.slotJ].order;
+    const bool aFirst = ia.order < ib.order;
+    const ProxyIds& first = aFirst ? ia : ib;
+    const ProxyIds& second = aFirst ? ib : ia;
+    e.colliderA = first.collider, e.colliderB = second.collider;
+    e.objectA = first.object, e.objectB = second.object;
+    if (aFirst) {
       e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = a.uid, e.uidB = b.uid;
     } else {
-      e.orderA = ids_[f.slotJ].order, e.orderB = ids_[f.slotI].order;
       e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = b.uid, e.uidB = a.uid;
       e.contact.normal = -e.contact.normal;
     }
+    enterOrder_.push_back({first.order, second.order, static_cast<uint32_t>(enters_.size())});
     enters_.push_back(e);
   }
-  prev_.swap(cur_);
-  prevCount_ = curCount_;
   // Touching pairs rarely outnumber colliders: room for that many from the start.
   const size_t least = liveProxies_;
-  KeepRoom(found_, found_.size(), least);
-  KeepRoom(enters_, enters_.size(), least / 4);
-  KeepRoom(delivering_, enters_.size(), least / 4);
+  KeepRoom(found_, found, least);
+  KeepRoom(delivering_, n, least / 4);
+  KeepRoom(deliveringOrder_, n, least / 4);
   KeepRoom(pushedBodies_, pushedBodies_.size());
 }
 
@@ -825,17 +862,37 @@ void PhysicsWorld::WriteBack() {
 }
 
 void PhysicsWorld::Deliver() {
-  std::sort(enters_.begin(), enters_.end(), [](const Enter& x, const Enter& y) {
+  std::sort(enterOrder_.begin(), enterOrder_.end(), [](const EnterOrder& x, const EnterOrder& y) {
     return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
   });
   // A collider switched off by an earlier pair's notice hears nothing more of this step.
   delivering_.swap(enters_);
-  for (const Enter& e : delivering_) {
+  deliveringOrder_.swap(enterOrder_);
+  const size_t n = deliveringOrder_.size();
+  constexpr size_t kAhead = 8, kBodyAhead = 4;
+  for (size_t k = 0; k < n; ++k) {
+    // What tells whether the colliders are still on, and where the objects keep their takers;
+    // then, for a collision, the bodies.
+    if (k + kAhead < n) {
+      const Enter& ahead = delivering_[deliveringOrder_[k + kAhead].at];
+      __builtin_prefetch(&proxies_[ahead.slotA].item.uid);
+      __builtin_prefetch(&proxies_[ahead.slotB].item.uid);
+      ahead.objectA->PrefetchTakers();
+      ahead.objectB->PrefetchTakers();
+    }
+    if (k + kBodyAhead < n) {
+      const Enter& ahead = delivering_[deliveringOrder_[k + kBodyAhead].at];
+      if (ahead.kind == PairKind::Collision) {
+        for (uint32_t slot : {ahead.slotA, ahead.slotB})
+          if (const int32_t b = proxies_[slot].item.body; b >= 0) __builtin_prefetch(&bodies_[b].rb);
+      }
+    }
+    const Enter& e = delivering_[deliveringOrder_[k].at];
     if (!Alive(e.slotA, e.uidA) || !Alive(e.slotB, e.uidB)) continue;
-    Collider& ca = *ids_[e.slotA].collider;
-    Collider& cb = *ids_[e.slotB].collider;
-    GameObject& ga = *ids_[e.slotA].object;
-    GameObject& gb = *ids_[e.slotB].object;
+    Collider& ca = *e.colliderA;
+    Collider& cb = *e.colliderB;
+    GameObject& ga = *e.objectA;
+    GameObject& gb = *e.objectB;
     // Both sides hear a pair that began, even if the first notice switches a collider off.
     if (e.kind == PairKind::Trigger) {
       world_.SendTriggerEnter(ga, cb);
@@ -852,6 +909,7 @@ void PhysicsWorld::Deliver() {
     world_.SendCollisionEnter(gb, toB);
   }
   delivering_.clear();
+  deliveringOrder_.clear();
 }
 
 // ---------------------------------------------------------------- queries

@@ -157,11 +157,19 @@ class PhysicsWorld final : public WorldSystem {
     uint32_t pushed = 0;
   };
   enum class PairKind : uint8_t { Trigger, Collision };
+  // A pair that began, with what its notices need of both colliders, copied while the match has
+  // their lines at hand: the delivery then reads nothing of them but their liveness.
   struct Enter {
-    uint64_t orderA, orderB;  // orderA < orderB
+    Collider *colliderA, *colliderB;
+    GameObject *objectA, *objectB;
     uint32_t slotA, slotB, uidA, uidB;
     PairKind kind;
     Contact contact;  // normal from A toward B
+  };
+  // The place of an enter in the notice order: by the colliders' creation, earlier one first.
+  struct EnterOrder {
+    uint64_t orderA, orderB;  // orderA < orderB
+    uint32_t at;              // in enters_
   };
 
   // Registration (from the components).
@@ -279,11 +287,22 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Found> found_;
   // Slots of pairs whose boxes meet, in the order the grid finds them.
   std::vector<physics_detail::SlotPair> candidates_;
-  // Pair keys touching at the last step and this one, as hash tables.
-  std::vector<uint64_t> prev_, cur_;
+  // Pairs met, by key, in one open-addressed table, each with the last match that found it: one
+  // line a found pair instead of a line in this step's table and one in the last's. An entry
+  // neither step found is dead; its place is taken by the next key that passes it, and the table
+  // is built anew from the live ones when full.
+  struct Met {
+    uint64_t key;  // 0: never used
+    uint32_t match;
+  };
+  std::vector<Met> met_;
+  size_t metUsed_ = 0;       // entries not free
+  uint32_t matchCount_ = 0;  // matches so far; the current one's
+  std::vector<uint64_t> rebuilding_;
+  std::vector<uint32_t> began_;  // in found_
   size_t prevCount_ = 0, curCount_ = 0;
-  std::vector<Enter> enters_;
-  std::vector<Enter> delivering_;
+  std::vector<Enter> enters_, delivering_;
+  std::vector<EnterOrder> enterOrder_, deliveringOrder_;
   std::vector<RaycastHit> rayHits_;
   bool stepping_ = false;
   bool timing_ = false;
