@@ -710,12 +710,13 @@ void PhysicsWorld::MatchPairs() {
   uint32_t last = matchCount_;
   if (2 * (metUsed_ + found) > met_.size() || last >= 0xFFFFFFF0u) {
     // Built anew from last step's pairs, counted from 1 again.
-    KeepRoom(rebuilding_, prevCount_);
+    KeepRoom(rebuilding_, prevCount_, liveProxies_);
     rebuilding_.clear();
     if (last)
       for (const Met& m : met_)
         if (m.key && m.match == last) rebuilding_.push_back(m.key);
-    const size_t size = std::bit_ceil(std::max<size_t>({64, liveProxies_, 4 * (prevCount_ + found)}));
+    // Touching pairs rarely outnumber colliders: room for that many on both steps from the start.
+    const size_t size = std::bit_ceil(std::max<size_t>({64, 2 * liveProxies_, 4 * (prevCount_ + found)}));
     met_.assign(std::max(size, met_.size()), Met{0, 0});
     const size_t mask = met_.size() - 1;
     for (uint64_t key : rebuilding_) {
@@ -727,7 +728,7 @@ void PhysicsWorld::MatchPairs() {
     last = 1;
   }
   const uint32_t now = matchCount_ = last + 1;
-  KeepRoom(began_, found, liveProxies_ / 4);
+  KeepRoom(began_, found, liveProxies_);
   began_.clear();
   curCount_ = 0;
   Met* const table = met_.data();
