@@ -83,8 +83,17 @@ class GameObject final : public Object {
   T* GetComponentInParent() const;
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-  // Starts loading what a physics notice to this object reads first.
+  // Start loading what a physics notice to this object reads, one step after another as each
+  // lands: the list of its components, the entry of the first taker, then that component.
   void PrefetchTakers() const { __builtin_prefetch(&components_); }
+  void PrefetchTakerEntry(bool trigger) const {
+    if (const uint32_t t = trigger ? triggerTakers_ : collisionTakers_)
+      __builtin_prefetch(&components_[static_cast<size_t>(std::countr_zero(t))]);
+  }
+  void PrefetchTaker(bool trigger) const {
+    if (const uint32_t t = trigger ? triggerTakers_ : collisionTakers_)
+      __builtin_prefetch(components_[static_cast<size_t>(std::countr_zero(t))].get());
+  }
   bool destroyed() const { return destroyPending_; }
 
  private:

@@ -870,10 +870,11 @@ void PhysicsWorld::Deliver() {
   delivering_.swap(enters_);
   deliveringOrder_.swap(enterOrder_);
   const size_t n = deliveringOrder_.size();
-  constexpr size_t kAhead = 8, kBodyAhead = 4;
+  constexpr size_t kAhead = 8, kNextAhead = 4, kLastAhead = 2;
   for (size_t k = 0; k < n; ++k) {
     // What tells whether the colliders are still on, and where the objects keep their takers;
-    // then, for a collision, the bodies.
+    // then, while both are on (so both objects are there to read), the bodies of a collision and
+    // the takers, a step at a time.
     if (k + kAhead < n) {
       const Enter& ahead = delivering_[deliveringOrder_[k + kAhead].at];
       __builtin_prefetch(&proxies_[ahead.slotA].item.uid);
@@ -881,11 +882,23 @@ void PhysicsWorld::Deliver() {
       ahead.objectA->PrefetchTakers();
       ahead.objectB->PrefetchTakers();
     }
-    if (k + kBodyAhead < n) {
-      const Enter& ahead = delivering_[deliveringOrder_[k + kBodyAhead].at];
-      if (ahead.kind == PairKind::Collision) {
-        for (uint32_t slot : {ahead.slotA, ahead.slotB})
-          if (const int32_t b = proxies_[slot].item.body; b >= 0) __builtin_prefetch(&bodies_[b].rb);
+    if (k + kNextAhead < n) {
+      const Enter& ahead = delivering_[deliveringOrder_[k + kNextAhead].at];
+      if (Alive(ahead.slotA, ahead.uidA) && Alive(ahead.slotB, ahead.uidB)) {
+        const bool trigger = ahead.kind == PairKind::Trigger;
+        ahead.objectA->PrefetchTakerEntry(trigger);
+        ahead.objectB->PrefetchTakerEntry(trigger);
+        if (!trigger)
+          for (uint32_t slot : {ahead.slotA, ahead.slotB})
+            if (const int32_t b = proxies_[slot].item.body; b >= 0) __builtin_prefetch(&bodies_[b].rb);
+      }
+    }
+    if (k + kLastAhead < n) {
+      const Enter& ahead = delivering_[deliveringOrder_[k + kLastAhead].at];
+      if (Alive(ahead.slotA, ahead.uidA) && Alive(ahead.slotB, ahead.uidB)) {
+        const bool trigger = ahead.kind == PairKind::Trigger;
+        ahead.objectA->PrefetchTaker(trigger);
+        ahead.objectB->PrefetchTaker(trigger);
       }
     }
     const Enter& e = delivering_[deliveringOrder_[k].at];
