@@ -312,3 +312,48 @@ TEST_F(Notices, ATakerAddedByANoticeHearsTheSameNotice) {
     EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3})) << before;
   }
 }
+
+TEST_F(Notices, PairsThatBeganOverManyStepsMatchAModel) {
+  // Balls hop between spots too far apart to touch: the pairs touching are those on one spot, and
+  // a pair begins when it was not touching the step before or one of them has been switched off
+  // and on. Long enough that the table of pairs met is worn with ended pairs and built anew.
+  constexpr int kBalls = 60, kSpots = 12, kSteps = 300;
+  std::vector<GameObject*> balls;
+  std::vector<int> spot(kBalls, -1), was(kBalls, -1);
+  auto at = [](int s) { return Vec3{1.5f * static_cast<float>(s % 4), 1, 1.5f * static_cast<float>(s / 4)}; };
+  for (int i = 0; i < kBalls; ++i) balls.push_back(&Trigger("b" + std::to_string(i), {100, 1, 3.0f * i}));
+  uint64_t rng = 11;
+  auto next = [&rng](uint32_t n) {
+    rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(rng >> 33) % n;
+  };
+  Step();
+  Take();
+  for (int s = 0; s < kSteps; ++s) {
+    std::vector<bool> reborn(kBalls, false);
+    for (int i = 0; i < kBalls; ++i) {
+      const uint32_t roll = next(10);
+      if (roll < 3) spot[i] = static_cast<int>(next(kSpots));
+      if (roll == 3) spot[i] = -1;  // away
+      if (roll == 4 && spot[i] < 0) spot[i] = static_cast<int>(next(kSpots));
+      if (roll == 5) {
+        auto* c = balls[i]->GetComponent<SphereCollider>();
+        c->SetEnabled(false);
+        c->SetEnabled(true);
+        reborn[i] = true;
+      }
+      balls[i]->transform().SetPosition(spot[i] < 0 ? Vec3{100, 1, 3.0f * i} : at(spot[i]));
+    }
+    Step();
+    V want;
+    for (int i = 0; i < kBalls; ++i)
+      for (int j = i + 1; j < kBalls; ++j)
+        if (spot[i] >= 0 && spot[i] == spot[j] &&
+            (was[i] != was[j] || was[i] < 0 || reborn[i] || reborn[j])) {
+          want.push_back("b" + std::to_string(i) + ":trigger:b" + std::to_string(j));
+          want.push_back("b" + std::to_string(j) + ":trigger:b" + std::to_string(i));
+        }
+    ASSERT_EQ(Take(), want) << "step " << s;
+    was = spot;
+  }
+}
