@@ -26,6 +26,25 @@ constexpr float kMinSideways = 0.2f;
 size_t KeySlot(uint64_t key, size_t mask) {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
+// False when the key was there already.
+bool InsertKey(std::vector<uint64_t>& table, uint64_t key) {
+  const size_t mask = table.size() - 1;
+  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
+    if (table[i] == key) return false;
+    if (table[i] == 0) {
+      table[i] = key;
+      return true;
+    }
+  }
+}
+bool HasKey(const std::vector<uint64_t>& table, uint64_t key) {
+  if (table.empty()) return false;
+  const size_t mask = table.size() - 1;
+  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
+    if (table[i] == key) return true;
+    if (table[i] == 0) return false;
+  }
+}
 
 // Starts loading the lines of a transform that reading or writing its placement touches: from
 // its local values to its cached world placement, not the object header in front of them.
@@ -704,59 +723,31 @@ void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_det
 }
 
 void PhysicsWorld::MatchPairs() {
-  // Every pair found is looked up in the table of pairs met: the ones the last match did not find
-  // began now. Room for every key of this step besides the live ones keeps it at most half full.
+  // This step's pairs go into a table, each looked up in last step's: the ones not there before
+  // began now. Open addressing over plain keys keeps both tables in the near caches.
   const size_t found = found_.size();
-  uint32_t last = matchCount_;
-  if (2 * (metUsed_ + found) > met_.size() || last >= 0xFFFFFFF0u) {
-    // Built anew from last step's pairs, counted from 1 again.
-    KeepRoom(rebuilding_, prevCount_, liveProxies_);
-    rebuilding_.clear();
-    if (last)
-      for (const Met& m : met_)
-        if (m.key && m.match == last) rebuilding_.push_back(m.key);
-    // Touching pairs rarely outnumber colliders: room for that many on both steps from the start.
-    const size_t size = std::bit_ceil(std::max<size_t>({64, 2 * liveProxies_, 4 * (prevCount_ + found)}));
-    met_.assign(std::max(size, met_.size()), Met{0, 0});
-    const size_t mask = met_.size() - 1;
-    for (uint64_t key : rebuilding_) {
-      size_t i = KeySlot(key, mask);
-      while (met_[i].key) i = (i + 1) & mask;
-      met_[i] = {key, 1};
-    }
-    metUsed_ = rebuilding_.size();
-    last = 1;
+  const size_t want = std::bit_ceil(std::max<size_t>({64, 2 * found, liveProxies_}));
+  if (cur_.size() < want) {
+    cur_.assign(want, 0);
+  } else {
+    std::fill(cur_.begin(), cur_.end(), 0);
   }
-  const uint32_t now = matchCount_ = last + 1;
   KeepRoom(began_, found, liveProxies_);
   began_.clear();
   curCount_ = 0;
-  Met* const table = met_.data();
-  const size_t mask = met_.size() - 1;
+  const size_t curMask = cur_.size() - 1, prevMask = prev_.empty() ? 0 : prev_.size() - 1;
   for (size_t k = 0; k < found; ++k) {
-    if (k + 8 < found) __builtin_prefetch(&table[KeySlot(found_[k + 8].key, mask)]);
-    const uint64_t key = found_[k].key;
-    Met* reuse = nullptr;  // the first dead entry passed
-    for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
-      Met& m = table[i];
-      if (m.key == key) {
-        if (m.match == now) break;  // met twice this step
-        ++curCount_;
-        if (m.match != last) began_.push_back(static_cast<uint32_t>(k));
-        m.match = now;
-        break;
-      }
-      if (m.key == 0) {
-        Met& into = reuse ? *reuse : m;
-        metUsed_ += reuse ? 0 : 1;
-        into = {key, now};
-        ++curCount_;
-        began_.push_back(static_cast<uint32_t>(k));
-        break;
-      }
-      if (!reuse && m.match < last) reuse = &m;
+    if (k + 16 < found) {
+      const uint64_t ahead = found_[k + 16].key;
+      __builtin_prefetch(&cur_[KeySlot(ahead, curMask)]);
+      if (!prev_.empty()) __builtin_prefetch(&prev_[KeySlot(ahead, prevMask)]);
     }
+    const uint64_t key = found_[k].key;
+    if (!InsertKey(cur_, key)) continue;  // met twice this step
+    ++curCount_;
+    if (!HasKey(prev_, key)) began_.push_back(static_cast<uint32_t>(k));
   }
+  prev_.swap(cur_);
   prevCount_ = curCount_;
 
   // The pairs that began, their colliders read many at a time: they are few and far apart.

@@ -287,19 +287,9 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Found> found_;
   // Slots of pairs whose boxes meet, in the order the grid finds them.
   std::vector<physics_detail::SlotPair> candidates_;
-  // Pairs met, by key, in one open-addressed table, each with the last match that found it: one
-  // line a found pair instead of a line in this step's table and one in the last's. An entry
-  // neither step found is dead; its place is taken by the next key that passes it, and the table
-  // is built anew from the live ones when full.
-  struct Met {
-    uint64_t key;  // 0: never used
-    uint32_t match;
-  };
-  std::vector<Met> met_;
-  size_t metUsed_ = 0;       // entries not free
-  uint32_t matchCount_ = 0;  // matches so far; the current one's
-  std::vector<uint64_t> rebuilding_;
-  std::vector<uint32_t> began_;  // in found_
+  // Pair keys touching at the last step and this one, as hash tables.
+  std::vector<uint64_t> prev_, cur_;
+  std::vector<uint32_t> began_;  // pairs that began, by place in found_
   size_t prevCount_ = 0, curCount_ = 0;
   std::vector<Enter> enters_, delivering_;
   std::vector<EnterOrder> enterOrder_, deliveringOrder_;

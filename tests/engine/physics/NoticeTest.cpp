@@ -316,7 +316,7 @@ TEST_F(Notices, ATakerAddedByANoticeHearsTheSameNotice) {
 TEST_F(Notices, PairsThatBeganOverManyStepsMatchAModel) {
   // Balls hop between spots too far apart to touch: the pairs touching are those on one spot, and
   // a pair begins when it was not touching the step before or one of them has been switched off
-  // and on. Long enough that the table of pairs met is worn with ended pairs and built anew.
+  // and on.
   constexpr int kBalls = 60, kSpots = 12, kSteps = 300;
   std::vector<GameObject*> balls;
   std::vector<int> spot(kBalls, -1), was(kBalls, -1);
