@@ -861,8 +861,14 @@ void PhysicsWorld::Deliver() {
   delivering_.swap(enters_);
   deliveringOrder_.swap(enterOrder_);
   const size_t n = deliveringOrder_.size();
-  constexpr size_t kAhead = 8, kNextAhead = 4, kLastAhead = 2;
+  constexpr size_t kFirstAhead = 16, kAhead = 8, kNextAhead = 4, kLastAhead = 2;
   for (size_t k = 0; k < n; ++k) {
+    // The enters were written in the order found, long ago in the step's terms.
+    if (k + kFirstAhead < n) {
+      const char* e = reinterpret_cast<const char*>(&delivering_[deliveringOrder_[k + kFirstAhead].at]);
+      __builtin_prefetch(e);
+      __builtin_prefetch(e + sizeof(Enter) - 1);
+    }
     // What tells whether the colliders are still on, and where the objects keep their takers;
     // then, while both are on (so both objects are there to read), the bodies of a collision and
     // the takers, a step at a time.
