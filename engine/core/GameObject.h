@@ -1,4 +1,6 @@
 #pragma once
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +83,17 @@ class GameObject final : public Object {
   T* GetComponentInParent() const;
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Start loading what a physics notice to this object reads, one step after another as each
+  // lands: the list of its components, the entry of the first taker, then that component.
+  void PrefetchTakers() const { __builtin_prefetch(&components_); }
+  void PrefetchTakerEntry(bool trigger) const {
+    if (const uint32_t t = trigger ? triggerTakers_ : collisionTakers_)
+      __builtin_prefetch(&components_[static_cast<size_t>(std::countr_zero(t))]);
+  }
+  void PrefetchTaker(bool trigger) const {
+    if (const uint32_t t = trigger ? triggerTakers_ : collisionTakers_)
+      __builtin_prefetch(components_[static_cast<size_t>(std::countr_zero(t))].get());
+  }
   bool destroyed() const { return destroyPending_; }
 
  private:
@@ -89,6 +102,21 @@ class GameObject final : public Object {
   friend class SceneManager;
   GameObject(World& world, std::string name);
   void Attach(std::unique_ptr<Component> c, uint32_t notices, Component* (*clone)(const Component&));
+  static constexpr size_t kTakerBits = 32;
+  // Marks the component at `index` among the takers of the notices it implements.
+  void NoteTaker(size_t index) {
+    if (index >= kTakerBits) return;
+    const uint32_t n = components_[index]->notices();
+    if (n & kNoticeTriggerEnter) triggerTakers_ |= 1u << index;
+    if (n & kNoticeCollisionEnter) collisionTakers_ |= 1u << index;
+  }
+  // The first index from `from` on whose component may take the notice `takers` marks; past the
+  // marked ones, every component may.
+  static size_t NextTaker(uint32_t takers, size_t from) {
+    if (from >= kTakerBits) return from;
+    const uint32_t left = takers >> from;
+    return left ? from + static_cast<size_t>(std::countr_zero(left)) : kTakerBits;
+  }
 
   World* world_;
   std::string name_;
@@ -104,6 +132,9 @@ class GameObject final : public Object {
   // in line-aligned slots): as it is, a local write's fields fill the end of the third line.
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  // Which of the first 32 components take a trigger or a collision enter, a bit by index: a pair's
+  // notice to an object with no taker reads none of its components. On the line of components_.
+  uint32_t triggerTakers_ = 0, collisionTakers_ = 0;
 };
 
 template <class T>

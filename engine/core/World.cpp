@@ -205,6 +205,7 @@ void World::AttachComponent(GameObject& go, std::unique_ptr<Component> c, uint32
   comp.clone_ = clone;
   handles_.Register(comp, nextSeq_++);
   go.components_.push_back(std::move(c));
+  go.NoteTaker(go.components_.size() - 1);
   if (go.activeInHierarchy_) RefreshComponent(comp);
 }
 
@@ -257,8 +258,11 @@ void World::RefreshComponent(Component& c) {
 }
 
 void World::SendTriggerEnter(GameObject& to, Collider& other) {
+  if (!to.triggerTakers_ && to.components_.size() <= GameObject::kTakerBits) return;
   const auto t0 = stageTimes_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-  for (size_t i = 0; i < to.components_.size(); ++i) {
+  // The takers are read again after each notice: one may add components to the object.
+  for (size_t i = to.NextTaker(to.triggerTakers_, 0); i < to.components_.size();
+       i = to.NextTaker(to.triggerTakers_, i + 1)) {
     Component& c = *to.components_[i];
     if (c.live_ && (c.notices_ & kNoticeTriggerEnter)) c.OnTriggerEnter(other);
   }
@@ -267,8 +271,10 @@ void World::SendTriggerEnter(GameObject& to, Collider& other) {
 }
 
 void World::SendCollisionEnter(GameObject& to, const Collision& contact) {
+  if (!to.collisionTakers_ && to.components_.size() <= GameObject::kTakerBits) return;
   const auto t0 = stageTimes_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-  for (size_t i = 0; i < to.components_.size(); ++i) {
+  for (size_t i = to.NextTaker(to.collisionTakers_, 0); i < to.components_.size();
+       i = to.NextTaker(to.collisionTakers_, i + 1)) {
     Component& c = *to.components_[i];
     if (c.live_ && (c.notices_ & kNoticeCollisionEnter)) c.OnCollisionEnter(contact);
   }
@@ -372,7 +378,11 @@ void World::DestroyComponentNow(Component& c) {
   handles_.Unregister(c);
   auto it = std::find_if(go.components_.begin(), go.components_.end(),
                          [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
-  if (it != go.components_.end()) go.components_.erase(it);
+  if (it != go.components_.end()) {
+    go.components_.erase(it);
+    go.triggerTakers_ = go.collisionTakers_ = 0;
+    for (size_t i = 0; i < go.components_.size(); ++i) go.NoteTaker(i);
+  }
 }
 
 void World::DestroyNow(GameObject& go) {

@@ -755,49 +755,78 @@ void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_det
 void PhysicsWorld::MatchPairs() {
   // This step's pairs go into a table, each looked up in last step's: the ones not there before
   // began now. Open addressing over plain keys keeps both tables in the near caches.
-  const size_t want = std::bit_ceil(std::max<size_t>({64, 2 * found_.size(), liveProxies_}));
+  const size_t found = found_.size();
+  const size_t want = std::bit_ceil(std::max<size_t>({64, 2 * found, liveProxies_}));
   if (cur_.size() < want) {
     cur_.assign(want, 0);
   } else {
     std::fill(cur_.begin(), cur_.end(), 0);
   }
+  KeepRoom(began_, found, liveProxies_);
+  began_.clear();
   curCount_ = 0;
   const size_t curMask = cur_.size() - 1, prevMask = prev_.empty() ? 0 : prev_.size() - 1;
-  for (size_t k = 0; k < found_.size(); ++k) {
-    if (k + 8 < found_.size()) {
-      const uint64_t ahead = found_[k + 8].key;
+  for (size_t k = 0; k < found; ++k) {
+    if (k + 16 < found) {
+      const uint64_t ahead = found_[k + 16].key;
       __builtin_prefetch(&cur_[KeySlot(ahead, curMask)]);
       if (!prev_.empty()) __builtin_prefetch(&prev_[KeySlot(ahead, prevMask)]);
     }
-    const Found& f = found_[k];
-    if (!InsertKey(cur_, f.key)) continue;  // met twice this step
+    const uint64_t key = found_[k].key;
+    if (!InsertKey(cur_, key)) continue;  // met twice this step
     ++curCount_;
-    if (HasKey(prev_, f.key)) continue;  // went on from last step
+    if (!HasKey(prev_, key)) began_.push_back(static_cast<uint32_t>(k));
+  }
+  prev_.swap(cur_);
+  prevCount_ = curCount_;
+
+  // The pairs that began, their colliders read many at a time: they are few and far apart.
+  const size_t n = began_.size();
+  KeepRoom(enters_, n, liveProxies_ / 4);
+  KeepRoom(enterOrder_, n, liveProxies_ / 4);
+  enters_.clear();
+  enterOrder_.clear();
+  constexpr size_t kAhead = 6;
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) {
+      const Found& f = found_[began_[k + kAhead]];
+      for (uint32_t slot : {f.slotI, f.slotJ}) {
+        const char* item = reinterpret_cast<const char*>(&proxies_[slot].item);
+        __builtin_prefetch(item);
+        __builtin_prefetch(item + sizeof(physics_detail::GridItem) - 1);
+        __builtin_prefetch(&ids_[slot]);
+      }
+    }
+    const Found& f = found_[began_[k]];
     // Colliders have not moved since the pair loop: the contact is worked out again, from the same
     // shapes, for the few pairs that began instead of kept for all.
     const physics_detail::GridItem& a = proxies_[f.slotI].item;
     const physics_detail::GridItem& b = proxies_[f.slotJ].item;
+    const ProxyIds& ia = ids_[f.slotI];
+    const ProxyIds& ib = ids_[f.slotJ];
     Enter e;
     const bool trigger = (a.flags | b.flags) & kTrigger;
     e.kind = trigger ? PairKind::Trigger : PairKind::Collision;
     if (!trigger) physics_detail::OverlapWithContact(a.shape, b.shape, e.contact);
-    if (ids_[f.slotI].order < ids_[f.slotJ].order) {
-      e.orderA = ids_[f.slotI].order, e.orderB = ids_[f.slotJ].order;
+    const bool aFirst = ia.order < ib.order;
+    const ProxyIds& first = aFirst ? ia : ib;
+    const ProxyIds& second = aFirst ? ib : ia;
+    e.colliderA = first.collider, e.colliderB = second.collider;
+    e.objectA = first.object, e.objectB = second.object;
+    if (aFirst) {
       e.slotA = f.slotI, e.slotB = f.slotJ, e.uidA = a.uid, e.uidB = b.uid;
     } else {
-      e.orderA = ids_[f.slotJ].order, e.orderB = ids_[f.slotI].order;
       e.slotA = f.slotJ, e.slotB = f.slotI, e.uidA = b.uid, e.uidB = a.uid;
       e.contact.normal = -e.contact.normal;
     }
+    enterOrder_.push_back({first.order, second.order, static_cast<uint32_t>(enters_.size())});
     enters_.push_back(e);
   }
-  prev_.swap(cur_);
-  prevCount_ = curCount_;
   // Touching pairs rarely outnumber colliders: room for that many from the start.
   const size_t least = liveProxies_;
-  KeepRoom(found_, found_.size(), least);
-  KeepRoom(enters_, enters_.size(), least / 4);
-  KeepRoom(delivering_, enters_.size(), least / 4);
+  KeepRoom(found_, found, least);
+  KeepRoom(delivering_, n, least / 4);
+  KeepRoom(deliveringOrder_, n, least / 4);
   KeepRoom(pushedBodies_, pushedBodies_.size());
 }
 
@@ -866,17 +895,56 @@ void PhysicsWorld::WriteBack() {
 }
 
 void PhysicsWorld::Deliver() {
-  std::sort(enters_.begin(), enters_.end(), [](const Enter& x, const Enter& y) {
+  std::sort(enterOrder_.begin(), enterOrder_.end(), [](const EnterOrder& x, const EnterOrder& y) {
     return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
   });
   // A collider switched off by an earlier pair's notice hears nothing more of this step.
   delivering_.swap(enters_);
-  for (const Enter& e : delivering_) {
+  deliveringOrder_.swap(enterOrder_);
+  const size_t n = deliveringOrder_.size();
+  constexpr size_t kFirstAhead = 16, kAhead = 8, kNextAhead = 4, kLastAhead = 2;
+  for (size_t k = 0; k < n; ++k) {
+    // The enters were written in the order found, long ago in the step's terms.
+    if (k + kFirstAhead < n) {
+      const char* e = reinterpret_cast<const char*>(&delivering_[deliveringOrder_[k + kFirstAhead].at]);
+      __builtin_prefetch(e);
+      __builtin_prefetch(e + sizeof(Enter) - 1);
+    }
+    // What tells whether the colliders are still on, and where the objects keep their takers;
+    // then, while both are on (so both objects are there to read), the bodies of a collision and
+    // the takers, a step at a time.
+    if (k + kAhead < n) {
+      const Enter& ahead = delivering_[deliveringOrder_[k + kAhead].at];
+      __builtin_prefetch(&proxies_[ahead.slotA].item.uid);
+      __builtin_prefetch(&proxies_[ahead.slotB].item.uid);
+      ahead.objectA->PrefetchTakers();
+      ahead.objectB->PrefetchTakers();
+    }
+    if (k + kNextAhead < n) {
+      const Enter& ahead = delivering_[deliveringOrder_[k + kNextAhead].at];
+      if (Alive(ahead.slotA, ahead.uidA) && Alive(ahead.slotB, ahead.uidB)) {
+        const bool trigger = ahead.kind == PairKind::Trigger;
+        ahead.objectA->PrefetchTakerEntry(trigger);
+        ahead.objectB->PrefetchTakerEntry(trigger);
+        if (!trigger)
+          for (uint32_t slot : {ahead.slotA, ahead.slotB})
+            if (const int32_t b = proxies_[slot].item.body; b >= 0) __builtin_prefetch(&bodies_[b].rb);
+      }
+    }
+    if (k + kLastAhead < n) {
+      const Enter& ahead = delivering_[deliveringOrder_[k + kLastAhead].at];
+      if (Alive(ahead.slotA, ahead.uidA) && Alive(ahead.slotB, ahead.uidB)) {
+        const bool trigger = ahead.kind == PairKind::Trigger;
+        ahead.objectA->PrefetchTaker(trigger);
+        ahead.objectB->PrefetchTaker(trigger);
+      }
+    }
+    const Enter& e = delivering_[deliveringOrder_[k].at];
     if (!Alive(e.slotA, e.uidA) || !Alive(e.slotB, e.uidB)) continue;
-    Collider& ca = *ids_[e.slotA].collider;
-    Collider& cb = *ids_[e.slotB].collider;
-    GameObject& ga = *ids_[e.slotA].object;
-    GameObject& gb = *ids_[e.slotB].object;
+    Collider& ca = *e.colliderA;
+    Collider& cb = *e.colliderB;
+    GameObject& ga = *e.objectA;
+    GameObject& gb = *e.objectB;
     // Both sides hear a pair that began, even if the first notice switches a collider off.
     if (e.kind == PairKind::Trigger) {
       world_.SendTriggerEnter(ga, cb);
@@ -893,6 +961,7 @@ void PhysicsWorld::Deliver() {
     world_.SendCollisionEnter(gb, toB);
   }
   delivering_.clear();
+  deliveringOrder_.clear();
 }
 
 // ---------------------------------------------------------------- queries

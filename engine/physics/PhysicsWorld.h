@@ -157,11 +157,19 @@ class PhysicsWorld final : public WorldSystem {
     uint32_t pushed = 0;
   };
   enum class PairKind : uint8_t { Trigger, Collision };
+  // A pair that began, with what its notices need of both colliders, copied while the match has
+  // their lines at hand: the delivery then reads nothing of them but their liveness.
   struct Enter {
-    uint64_t orderA, orderB;  // orderA < orderB
+    Collider *colliderA, *colliderB;
+    GameObject *objectA, *objectB;
     uint32_t slotA, slotB, uidA, uidB;
     PairKind kind;
     Contact contact;  // normal from A toward B
+  };
+  // The place of an enter in the notice order: by the colliders' creation, earlier one first.
+  struct EnterOrder {
+    uint64_t orderA, orderB;  // orderA < orderB
+    uint32_t at;              // in enters_
   };
 
   // Registration (from the components).
@@ -281,9 +289,10 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<physics_detail::SlotPair> candidates_;
   // Pair keys touching at the last step and this one, as hash tables.
   std::vector<uint64_t> prev_, cur_;
+  std::vector<uint32_t> began_;  // pairs that began, by place in found_
   size_t prevCount_ = 0, curCount_ = 0;
-  std::vector<Enter> enters_;
-  std::vector<Enter> delivering_;
+  std::vector<Enter> enters_, delivering_;
+  std::vector<EnterOrder> enterOrder_, deliveringOrder_;
   std::vector<RaycastHit> rayHits_;
   bool stepping_ = false;
   bool timing_ = false;

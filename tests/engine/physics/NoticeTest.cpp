@@ -219,3 +219,141 @@ TEST_F(Notices, CopiesOfATemplateCollideAsThemselves) {
 }
 
 }  // namespace
+
+// An object's notice goes to its components in order, whatever mix of takers it holds: many
+// objects of random make-up, each checked against a walk over all of its components.
+struct Hears : Component {
+  Hears(std::vector<int>* j, int i) : journal(j), id(i) {}
+  void OnTriggerEnter(Collider&) override { journal->push_back(id); }
+  void OnCollisionEnter(const Collision&) override { journal->push_back(-id); }
+  std::vector<int>* journal;
+  int id;
+};
+struct HearsTriggers : Component {
+  HearsTriggers(std::vector<int>* j, int i) : journal(j), id(i) {}
+  void OnTriggerEnter(Collider&) override { journal->push_back(id); }
+  std::vector<int>* journal;
+  int id;
+};
+struct HearsNothing : Component {
+  void Update() override {}
+};
+
+TEST_F(Notices, EveryLiveTakerOfAnObjectHearsInOrder) {
+  GameObject& other = Unit("other", {50, 0, 0});
+  Collider& otherCollider = *other.GetComponent<CapsuleCollider>();
+  std::vector<int> got;
+  uint64_t rng = 7;
+  auto next = [&rng](uint32_t n) {
+    rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(rng >> 33) % n;
+  };
+  for (int round = 0; round < 40; ++round) {
+    auto& go = w.CreateObject("mixed");
+    const int n = static_cast<int>(next(70));
+    std::vector<Component*> made;
+    for (int i = 0; i < n; ++i) {
+      switch (next(4)) {
+        case 0:
+          made.push_back(&go.AddComponent<Hears>(&got, i + 1));
+          break;
+        case 1:
+          made.push_back(&go.AddComponent<HearsTriggers>(&got, i + 1));
+          break;
+        case 2:
+          made.push_back(&go.AddComponent<BoxCollider>());
+          break;
+        default:
+          made.push_back(&go.AddComponent<HearsNothing>());
+          break;
+      }
+      if (next(5) == 0) made.back()->SetEnabled(false);
+    }
+    for (Component* c : made)
+      if (next(6) == 0) w.Destroy(*c);
+    w.FlushDestroyed();
+    std::vector<int> want;
+    for (const auto& c : go.components()) {
+      if (!c->isActiveAndEnabled()) continue;
+      if (auto* h = dynamic_cast<Hears*>(c.get())) want.push_back(h->id);
+      if (auto* h = dynamic_cast<HearsTriggers*>(c.get())) want.push_back(h->id);
+    }
+    got.clear();
+    w.SendTriggerEnter(go, otherCollider);
+    EXPECT_EQ(got, want) << "round " << round;
+    want.clear();
+    for (const auto& c : go.components())
+      if (auto* h = dynamic_cast<Hears*>(c.get()); h && h->isActiveAndEnabled()) want.push_back(-h->id);
+    got.clear();
+    w.SendCollisionEnter(go, Collision{});
+    EXPECT_EQ(got, want) << "round " << round;
+  }
+}
+
+TEST_F(Notices, ATakerAddedByANoticeHearsTheSameNotice) {
+  // Added at every count around the end of the marked ones.
+  struct Grows : Component {
+    Grows(std::vector<int>* j, int add) : journal(j), adds(add) {}
+    void OnTriggerEnter(Collider&) override {
+      journal->push_back(0);
+      for (int i = 0; i < adds; ++i) gameObject().AddComponent<Hears>(journal, i + 1);
+      adds = 0;
+    }
+    std::vector<int>* journal;
+    int adds;
+  };
+  GameObject& other = Unit("other", {50, 0, 0});
+  for (int before : {0, 30, 31, 32, 40}) {
+    std::vector<int> got;
+    auto& go = w.CreateObject("growing");
+    for (int i = 0; i < before; ++i) go.AddComponent<HearsNothing>();
+    go.AddComponent<Grows>(&got, 3);
+    w.SendTriggerEnter(go, *other.GetComponent<CapsuleCollider>());
+    EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3})) << before;
+  }
+}
+
+TEST_F(Notices, PairsThatBeganOverManyStepsMatchAModel) {
+  // Balls hop between spots too far apart to touch: the pairs touching are those on one spot, and
+  // a pair begins when it was not touching the step before or one of them has been switched off
+  // and on.
+  constexpr int kBalls = 60, kSpots = 12, kSteps = 300;
+  std::vector<GameObject*> balls;
+  std::vector<int> spot(kBalls, -1), was(kBalls, -1);
+  auto at = [](int s) { return Vec3{1.5f * static_cast<float>(s % 4), 1, 1.5f * static_cast<float>(s / 4)}; };
+  for (int i = 0; i < kBalls; ++i) balls.push_back(&Trigger("b" + std::to_string(i), {100, 1, 3.0f * i}));
+  uint64_t rng = 11;
+  auto next = [&rng](uint32_t n) {
+    rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(rng >> 33) % n;
+  };
+  Step();
+  Take();
+  for (int s = 0; s < kSteps; ++s) {
+    std::vector<bool> reborn(kBalls, false);
+    for (int i = 0; i < kBalls; ++i) {
+      const uint32_t roll = next(10);
+      if (roll < 3) spot[i] = static_cast<int>(next(kSpots));
+      if (roll == 3) spot[i] = -1;  // away
+      if (roll == 4 && spot[i] < 0) spot[i] = static_cast<int>(next(kSpots));
+      if (roll == 5) {
+        auto* c = balls[i]->GetComponent<SphereCollider>();
+        c->SetEnabled(false);
+        c->SetEnabled(true);
+        reborn[i] = true;
+      }
+      balls[i]->transform().SetPosition(spot[i] < 0 ? Vec3{100, 1, 3.0f * i} : at(spot[i]));
+    }
+    Step();
+    V want;
+    for (int i = 0; i < kBalls; ++i)
+      for (int j = i + 1; j < kBalls; ++j)
+        if (spot[i] >= 0 && spot[i] == spot[j] &&
+            (was[i] != was[j] || was[i] < 0 || reborn[i] || reborn[j])) {
+          want.push_back("b" + std::to_string(i) + ":trigger:b" + std::to_string(j));
+          want.push_back("b" + std::to_string(j) + ":trigger:b" + std::to_string(i));
+        }
+    ASSERT_EQ(Take(), want) << "step " << s;
+    was = spot;
+  }
+}
