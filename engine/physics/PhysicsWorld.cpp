@@ -721,13 +721,17 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
 }
 
 void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
-  const bool trigger = (a.flags | b.flags) & kTrigger;
   const uint32_t i = a.slot, j = b.slot;
+  // Triggers want no contact: their own copy of the test, with no choice on it left inside.
+  if ((a.flags | b.flags) & kTrigger) {
+    if (physics_detail::Overlap(a.shape, b.shape, nullptr)) found_.push_back({PairKey(a.uid, b.uid), i, j});
+    return;
+  }
   Contact c;
-  if (!physics_detail::Overlap(a.shape, b.shape, trigger ? nullptr : &c)) return;
+  if (!physics_detail::Overlap<false>(a.shape, b.shape, &c)) return;
 
   found_.push_back({PairKey(a.uid, b.uid), i, j});
-  if (trigger || c.depth <= 0) return;
+  if (c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
   const float ia = (a.flags & kDynamic) ? pushes_[a.body].invMass : 0.0f;

@@ -143,6 +143,8 @@ inline bool Vertical(const WorldShape& s) {
   return s.a.x == s.b.x && s.a.z == s.b.z;
 }
 
+// kPoint false: the contact's point is not worked out (the pair loop never reads it).
+template <bool kPoint = true>
 inline bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
   Vec3 p, q;
   if (Vertical(s) && Vertical(t)) {
@@ -173,7 +175,7 @@ inline bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
     const float dist = std::sqrt(d2);
     c->normal = dist > 1e-6f ? d / dist : Vec3(1, 0, 0);
     c->depth = r - dist;
-    c->point = p + c->normal * (s.radius - 0.5f * c->depth);
+    if constexpr (kPoint) c->point = p + c->normal * (s.radius - 0.5f * c->depth);
   }
   return true;
 }
@@ -194,13 +196,13 @@ inline float Above(float v, float floor) {
 inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box) {
   // The ground parts of the box's right and forward axes, written out without the terms that
   // multiply by 0 or 1, as ComputeBounds does: they differ from the full rotation only in the sign
-  // of a zero, which the absolute value below drops.
-  const float w = box.rotation.w, x = box.rotation.x, y = box.rotation.y, z = box.rotation.z;
-  const float rightX = 1.0f + (-(y * y) - z * z) * 2.0f, rightZ = (x * z - y * w) * 2.0f;
-  const float forwardX = (y * w + x * z) * 2.0f, forwardZ = 1.0f + (-(x * x) - y * y) * 2.0f;
+  // of a zero, which the absolute value below drops. With x and z zero (UprightBox) the x*x, z*z
+  // and x*z terms are zeros too, so right is (c, -s) and forward (s, c), to the sign of a zero.
+  const float w = box.rotation.w, y = box.rotation.y;
+  const float c = 1.0f - (y * y) * 2.0f, sn = (y * w) * 2.0f;
   const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
-  const float gx = Above(std::fabs(dx * rightX + dz * rightZ) - box.b.x, 0.0f);
-  const float gz = Above(std::fabs(dx * forwardX + dz * forwardZ) - box.b.z, 0.0f);
+  const float gx = Above(std::fabs(dx * c - dz * sn) - box.b.x, 0.0f);
+  const float gz = Above(std::fabs(dx * sn + dz * c) - box.b.z, 0.0f);
   const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
   const float gy = Above(lo - box.a.y - box.b.y, Above(box.a.y - box.b.y - hi, 0.0f));
   return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;
@@ -212,9 +214,11 @@ inline bool UprightBox(const WorldShape& box) {
 
 // True when the shapes touch or overlap (touching counts). Fills `c` when given. The cases an
 // army meets most (two upright bodies; a body and a carried weapon, no contact wanted) are inline:
-// the pair loop runs them for every pair whose bounds touch.
+// the pair loop runs them for every pair whose bounds touch. kPoint false: the contact's point may
+// be left as it was.
+template <bool kPoint = true>
 inline bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
-  if (!s.box && !t.box) return SweptSwept(s, t, c);
+  if (!s.box && !t.box) return SweptSwept<kPoint>(s, t, c);
   if (!c && !s.box != !t.box) {
     const WorldShape& swept = s.box ? t : s;
     const WorldShape& box = s.box ? s : t;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -236,8 +237,18 @@ TEST(UprightAgainstTurnedBox, AnswersAsBefore) {
       {{2.0f, kNaN, -3.0f}, 1, 0.5f},
       {{2.0f, 0.5f, -3.0f}, kNaN, 0.5f},
   };
+  // Turns whose sine or cosine term is a zero, zeros of either sign off the vertical, a turn a
+  // little off length one: the shortcut drops the terms those zeros make.
+  const Vec3 at{2.0f, 1.0f, -3.0f}, half{0.15f, 0.15f, 0.6f};
+  const WorldShape kBoxes[] = {box,
+                               square,
+                               MakeBox(at, half, Quat{0, 0, 1, 0}),
+                               MakeBox(at, half, Quat{-1, -0.0f, 0, -0.0f}),
+                               MakeBox(at, half, Quat{0, -0.0f, -1, 0}),
+                               MakeBox(at, half, Quat{0.70710677f, -0.0f, 0.70710677f, -0.0f}),
+                               MakeBox(at, half, glm::angleAxis(0.8f, kUp) * 1.0001f)};
   for (const Case& c : kCases)
-    for (const WorldShape& b : {box, square}) {
+    for (const WorldShape& b : kBoxes) {
       const WorldShape s = MakeSwept(c.foot, c.foot + Vec3{0, c.height, 0}, c.radius);
       EXPECT_EQ(Overlap(s, b, nullptr), FormerUprightAnswer(s, b)) << c.foot.x << " " << c.foot.y;
       EXPECT_EQ(Overlap(b, s, nullptr), FormerUprightAnswer(s, b)) << c.foot.x << " " << c.foot.y;
@@ -247,7 +258,10 @@ TEST(UprightAgainstTurnedBox, AnswersAsBefore) {
   for (int k = 0; k < 40000; ++k) {
     const Vec3 base{rng.Range(-3000, 3000), rng.Range(0, 2), rng.Range(-3000, 3000)};
     const Vec3 half{rng.Range(0.01f, 0.5f), rng.Range(0.01f, 0.5f), rng.Range(0.1f, 1.0f)};
-    const WorldShape b = MakeBox(base, half, glm::angleAxis(rng.Range(-4, 4), kUp));
+    Quat turn = glm::angleAxis(rng.Range(-4, 4), kUp) * (1.0f + rng.Range(-1e-4f, 1e-4f));
+    if (k % 3 == 0) turn.x = -0.0f;
+    if (k % 5 == 0) turn.z = -0.0f;
+    const WorldShape b = MakeBox(base, half, turn);
     const Vec3 foot = base + Vec3{rng.Range(-2, 2), rng.Range(-3, 1), rng.Range(-2, 2)};
     const WorldShape s = MakeSwept(foot, foot + Vec3{0, rng.Range(0, 2), 0}, rng.Range(0.1f, 1.0f));
     const bool former = FormerUprightAnswer(s, b);
@@ -256,6 +270,34 @@ TEST(UprightAgainstTurnedBox, AnswersAsBefore) {
   }
   EXPECT_GT(touching, 5000);
   EXPECT_LT(touching, 35000);
+}
+
+// The pair loop asks two swept shapes for their contact without its point: the same answer, normal
+// and depth to the bit, as the full contact.
+TEST(SweptAgainstSwept, ContactWithoutPointAsFull) {
+  Rng rng{0x2545F4914F6CDD1Dull};
+  int touching = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const Vec3 base{rng.Range(-3000, 3000), rng.Range(0, 2), rng.Range(-3000, 3000)};
+    const Vec3 tip{rng.Range(-1, 1), rng.Range(0, 2), rng.Range(-1, 1)};
+    // Upright ones mostly, as armies are; some leaning; some on one spot.
+    const Vec3 lean = k % 4 == 0 ? tip : Vec3{0, tip.y, 0};
+    const Vec3 other = base + Vec3{rng.Range(-2, 2), rng.Range(-2, 2), rng.Range(-2, 2)};
+    const WorldShape s = MakeSwept(base, base + lean, rng.Range(0.1f, 1.0f));
+    const WorldShape t =
+        MakeSwept(other, k % 7 == 0 ? other : other + Vec3{0, rng.Range(0, 2), 0}, rng.Range(0.1f, 1.0f));
+    Contact full, quick;
+    const bool hit = Overlap(s, t, &full);
+    touching += hit;
+    ASSERT_EQ(Overlap<false>(s, t, &quick), hit) << "pair " << k;
+    if (!hit) continue;
+    ASSERT_EQ(std::bit_cast<uint32_t>(quick.depth), std::bit_cast<uint32_t>(full.depth)) << "pair " << k;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(std::bit_cast<uint32_t>(quick.normal[i]), std::bit_cast<uint32_t>(full.normal[i]))
+          << "pair " << k;
+  }
+  EXPECT_GT(touching, 2000);
+  EXPECT_LT(touching, 18000);
 }
 
 }  // namespace
