@@ -152,10 +152,11 @@ inline Lanes Negate(Lanes a) {
 inline Lanes Fabs(Lanes a) {
   return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)};
 }
-// glm::abs: a >= 0 ? a : -a, which keeps -0 and flips a NaN's sign.
+// glm::abs: a >= 0 ? a : -a, which keeps -0 and flips a NaN's sign: the sign bit flipped where
+// a >= 0 does not hold.
 inline Lanes GlmAbs(Lanes a) {
-  const __m128 keep = _mm_cmpge_ps(a.v, _mm_setzero_ps());
-  return {_mm_or_ps(_mm_and_ps(keep, a.v), _mm_andnot_ps(keep, Negate(a).v))};
+  const __m128 flip = _mm_cmpnge_ps(a.v, _mm_setzero_ps());
+  return {_mm_xor_ps(a.v, _mm_and_ps(flip, _mm_set1_ps(-0.0f)))};
 }
 // glm::min(a, b): b < a ? b : a.
 inline Lanes GlmMin(Lanes a, Lanes b) {
@@ -291,15 +292,15 @@ inline Lanes Rotate(Lanes rot, Lanes v) {
 }
 
 // p * q as GLM works it out, both as LoadQuat gives them. Each lane sums its four products left
-// to right; the w lane (0) takes away where the others add.
+// to right; the w lane (0) takes away where the others add: it adds the negated product, which is
+// the same operation bit for bit.
 inline Lanes Compose(Lanes p, Lanes q) {
   const Lanes t1 = Lanes::Shuffle<0, 0, 0, 0>(p) * q;
   const Lanes t2 = Lanes::Shuffle<1, 1, 2, 3>(p) * Lanes::Shuffle<1, 0, 0, 0>(q);
   const Lanes t3 = Lanes::Shuffle<2, 2, 3, 1>(p) * Lanes::Shuffle<2, 3, 1, 2>(q);
   const Lanes t4 = Lanes::Shuffle<3, 3, 1, 2>(p) * Lanes::Shuffle<3, 2, 3, 1>(q);
-  const Lanes s2 = Lanes::First(t1 + t2, t1 - t2);
-  const Lanes s3 = Lanes::First(s2 + t3, s2 - t3);
-  return s3 - t4;
+  const Lanes firstSign = Lanes::First(Lanes::Zero(), Lanes::All(-0.0f));  // (-0, +0, +0, +0)
+  return ((t1 + BitXor(t2, firstSign)) + BitXor(t3, firstSign)) - t4;
 }
 
 }  // namespace engine::physics_detail
