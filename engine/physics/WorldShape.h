@@ -89,10 +89,11 @@ struct ShapeDef {
 inline void ShapeDef::Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, Lanes& min, Lanes& max) const {
   const Lanes sc = GlmAbs(scale);
   const Lanes centre = pos + Rotate(rot, sc * Lanes::Load3(center));
-  s.rotation = Quat{1, 0, 0, 0};
-  s.box = 0;
+  // Each case writes every field once: a box's would otherwise be stored twice.
   switch (kind) {
     case 0: {
+      s.rotation = Quat{1, 0, 0, 0};
+      s.box = 0;
       s.radius = radius * std::max({sc.Get<0>(), sc.Get<1>(), sc.Get<2>()});
       centre.Store3(s.a);
       centre.Store3(s.b);
@@ -101,6 +102,8 @@ inline void ShapeDef::Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, La
       break;
     }
     case 1: {
+      s.rotation = Quat{1, 0, 0, 0};
+      s.box = 0;
       s.radius = radius * std::max(sc.Get<0>(), sc.Get<2>());
       const float half = std::max(0.0f, height * sc.Get<1>() * 0.5f - s.radius);
       const Lanes up = Rotate(rot, Lanes::Set3(0, 1, 0)) * Lanes::All(half);  // kUp
