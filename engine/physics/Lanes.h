@@ -6,6 +6,7 @@
 // one GLM's scalar operators give, signs of zeros and infinities included, and is a NaN where that
 // one is. (Which NaN comes out of two is not kept: the compiler itself takes + and * to commute.)
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,11 +27,12 @@ struct Lanes {
 
   static Lanes Zero();
   static Lanes All(float f);
-  // (x, y, z, 0): a constant the compiler can shuffle at compile time.
+  // (x, y, z, 0) and (x, y, z, w): constants the compiler can shuffle at compile time.
   static Lanes Set3(float x, float y, float z);
+  static Lanes Set4(float x, float y, float z, float w);
   // x, y, z into lanes 0..2, lane 3 zero.
   static Lanes Load3(const Vec3& p);
-  // A rotation as (w, x, y, z): the product's odd lane out (w) is lane 0.
+  // A rotation as (x, y, z, w), as it lies in memory: no lanes to move on the way in or out.
   static Lanes LoadQuat(const Quat& q);
   // Four floats, or two (lanes 2, 3 zero), from `at` as they lie in memory.
   static Lanes Load4(const float* at);
@@ -71,16 +73,19 @@ inline Lanes Lanes::All(float f) {
 inline Lanes Lanes::Set3(float x, float y, float z) {
   return {_mm_setr_ps(x, y, z, 0.0f)};
 }
+inline Lanes Lanes::Set4(float x, float y, float z, float w) {
+  return {_mm_setr_ps(x, y, z, w)};
+}
 inline Lanes Lanes::Load3(const Vec3& p) {
   const __m128 xy = _mm_castsi128_ps(_mm_loadu_si64(&p.x));
   return {_mm_movelh_ps(xy, _mm_load_ss(&p.z))};
 }
 inline Lanes Lanes::LoadQuat(const Quat& q) {
   static_assert(sizeof(Quat) == 16);
+  static_assert(offsetof(Quat, x) == 0 && offsetof(Quat, w) == 12);
   float f[4];
   std::memcpy(f, &q, 16);
-  const __m128 xyzw = _mm_loadu_ps(f);
-  return {_mm_shuffle_ps(xyzw, xyzw, _MM_SHUFFLE(2, 1, 0, 3))};
+  return {_mm_loadu_ps(f)};
 }
 inline Lanes Lanes::Load4(const float* at) {
   return {_mm_loadu_ps(at)};
@@ -94,7 +99,7 @@ inline void Lanes::Store3(Vec3& p) const {
 }
 inline void Lanes::StoreQuat(Quat& q) const {
   float f[4];
-  _mm_storeu_ps(f, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1)));
+  _mm_storeu_ps(f, v);
   std::memcpy(&q, f, 16);
 }
 inline void Lanes::Store4(float* at) const {
@@ -152,10 +157,11 @@ inline Lanes Negate(Lanes a) {
 inline Lanes Fabs(Lanes a) {
   return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)};
 }
-// glm::abs: a >= 0 ? a : -a, which keeps -0 and flips a NaN's sign.
+// glm::abs: a >= 0 ? a : -a, which keeps -0 and flips a NaN's sign: the sign bit flipped where
+// a >= 0 does not hold.
 inline Lanes GlmAbs(Lanes a) {
-  const __m128 keep = _mm_cmpge_ps(a.v, _mm_setzero_ps());
-  return {_mm_or_ps(_mm_and_ps(keep, a.v), _mm_andnot_ps(keep, Negate(a).v))};
+  const __m128 flip = _mm_cmpnge_ps(a.v, _mm_setzero_ps());
+  return {_mm_xor_ps(a.v, _mm_and_ps(flip, _mm_set1_ps(-0.0f)))};
 }
 // glm::min(a, b): b < a ? b : a.
 inline Lanes GlmMin(Lanes a, Lanes b) {
@@ -177,11 +183,14 @@ inline Lanes Lanes::All(float f) {
 inline Lanes Lanes::Set3(float x, float y, float z) {
   return {{x, y, z, 0}};
 }
+inline Lanes Lanes::Set4(float x, float y, float z, float w) {
+  return {{x, y, z, w}};
+}
 inline Lanes Lanes::Load3(const Vec3& p) {
   return {{p.x, p.y, p.z, 0}};
 }
 inline Lanes Lanes::LoadQuat(const Quat& q) {
-  return {{q.w, q.x, q.y, q.z}};
+  return {{q.x, q.y, q.z, q.w}};
 }
 inline Lanes Lanes::Load4(const float* at) {
   Lanes r;
@@ -197,7 +206,7 @@ inline void Lanes::Store3(Vec3& p) const {
   p = {v[0], v[1], v[2]};
 }
 inline void Lanes::StoreQuat(Quat& q) const {
-  q.w = v[0], q.x = v[1], q.y = v[2], q.z = v[3];
+  q.x = v[0], q.y = v[1], q.z = v[2], q.w = v[3];
 }
 inline void Lanes::Store4(float* at) const {
   std::memcpy(at, v, 16);
@@ -283,23 +292,23 @@ inline Lanes GlmMax(Lanes a, Lanes b) {
 // rot * v as GLM works it out: v + (cross(u, v) * w + cross(u, cross(u, v))) * 2, u the rotation's
 // vector part. `rot` as LoadQuat gives it, `v` in lanes 0..2.
 inline Lanes Rotate(Lanes rot, Lanes v) {
-  const Lanes uYzx = Lanes::Shuffle<2, 3, 1, 0>(rot), uZxy = Lanes::Shuffle<3, 1, 2, 0>(rot);
+  const Lanes uYzx = Lanes::Shuffle<1, 2, 0, 3>(rot), uZxy = Lanes::Shuffle<2, 0, 1, 3>(rot);
   const Lanes uv = uYzx * Lanes::Shuffle<2, 0, 1, 3>(v) - Lanes::Shuffle<1, 2, 0, 3>(v) * uZxy;
   const Lanes uuv = uYzx * Lanes::Shuffle<2, 0, 1, 3>(uv) - Lanes::Shuffle<1, 2, 0, 3>(uv) * uZxy;
-  const Lanes w = Lanes::Shuffle<0, 0, 0, 0>(rot);
+  const Lanes w = Lanes::Shuffle<3, 3, 3, 3>(rot);
   return v + (uv * w + uuv) * Lanes::All(2.0f);
 }
 
 // p * q as GLM works it out, both as LoadQuat gives them. Each lane sums its four products left
-// to right; the w lane (0) takes away where the others add.
+// to right; the w lane (3) takes away where the others add: it adds the negated product, which is
+// the same operation bit for bit.
 inline Lanes Compose(Lanes p, Lanes q) {
-  const Lanes t1 = Lanes::Shuffle<0, 0, 0, 0>(p) * q;
-  const Lanes t2 = Lanes::Shuffle<1, 1, 2, 3>(p) * Lanes::Shuffle<1, 0, 0, 0>(q);
-  const Lanes t3 = Lanes::Shuffle<2, 2, 3, 1>(p) * Lanes::Shuffle<2, 3, 1, 2>(q);
-  const Lanes t4 = Lanes::Shuffle<3, 3, 1, 2>(p) * Lanes::Shuffle<3, 2, 3, 1>(q);
-  const Lanes s2 = Lanes::First(t1 + t2, t1 - t2);
-  const Lanes s3 = Lanes::First(s2 + t3, s2 - t3);
-  return s3 - t4;
+  const Lanes t1 = Lanes::Shuffle<3, 3, 3, 3>(p) * q;
+  const Lanes t2 = Lanes::Shuffle<0, 1, 2, 0>(p) * Lanes::Shuffle<3, 3, 3, 0>(q);
+  const Lanes t3 = Lanes::Shuffle<1, 2, 0, 1>(p) * Lanes::Shuffle<2, 0, 1, 1>(q);
+  const Lanes t4 = Lanes::Shuffle<2, 0, 1, 2>(p) * Lanes::Shuffle<1, 2, 0, 2>(q);
+  const Lanes wSign = Lanes::Set4(0.0f, 0.0f, 0.0f, -0.0f);
+  return ((t1 + BitXor(t2, wSign)) + BitXor(t3, wSign)) - t4;
 }
 
 }  // namespace engine::physics_detail

@@ -401,11 +401,13 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   return true;
 }
 
-[[gnu::always_inline]] inline float PhysicsWorld::FinishPlace(const Pending& later) {
-  const ProxyCold& k = cold_[later.slot];
+[[gnu::always_inline]] inline float PhysicsWorld::FinishPlace(const Pending& later, const ProxyCold& k,
+                                                              const Transform* const* chainPool,
+                                                              physics_detail::WorldShape& shape,
+                                                              physics_detail::GridBox& box) {
   // The chain's transforms are read only now; nothing the sync does in between writes them (a
   // body written out is never part of another's chain: a chain ends at the nearest body).
-  const Transform* const* chain = chainPool_.data() + k.chainAt;
+  const Transform* const* chain = chainPool + k.chainAt;
   const int depth = static_cast<int>(k.chainDepth);
   // Each level placed as the transform places it, four lanes at a time.
   Lanes pos = later.position, rot = later.rotation, scale = later.scale;
@@ -416,8 +418,8 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
     scale = scale * Lanes::Load3(x.localScale());
   }
   Lanes min, max;
-  k.def.Place(pos, rot, scale, proxies_[later.slot].item.shape, min, max);
-  return WriteBounds(boxes_[later.slot], min, max);
+  k.def.Place(pos, rot, scale, shape, min, max);
+  return WriteBounds(box, min, max);
 }
 
 void PhysicsWorld::Body::WriteRequest() {
@@ -531,8 +533,8 @@ void PhysicsWorld::SyncProxies() {
   const bool relayer = layerRowsChanged_ || world_.layerChanges() != seenLayerChanges_;
   layerRowsChanged_ = false;
   seenLayerChanges_ = world_.layerChanges();
-  std::fill(std::begin(widthCount_), std::end(widthCount_), 0);
-  std::fill(std::begin(widthMax_), std::end(widthMax_), 0.0f);
+  uint32_t widthCount[kWidthBins] = {};
+  float widthMax[kWidthBins] = {};
   // Kept chains hold while nothing changes parent; start afresh too when most of the pool is
   // chains given up.
   if (rehome_ || chainPool_.size() > 2 * chainLive_ + 4096) {
@@ -603,26 +605,42 @@ void PhysicsWorld::SyncProxies() {
           later.width = Sync(slot, false);
         }
       }
-      for (size_t e = 0; e < count; ++e)
-        if (batch[e].place) batch[e].width = FinishPlace(batch[e]);
+      // The vectors' storage and the bins are held in locals: the stores into shapes and boxes
+      // could otherwise be any of them, and each would be read again after every one.
+      Proxy* const proxies = proxies_.data();
+      physics_detail::GridBox* const boxes = boxes_.data();
+      const ProxyCold* const cold = cold_.data();
+      const Body* const bodies = bodies_.data();
+      const Transform* const* const chainPool = chainPool_.data();
+      for (size_t e = 0; e < count; ++e) {
+        Pending& later = batch[e];
+        if (later.place)
+          later.width = FinishPlace(later, cold[later.slot], chainPool, proxies[later.slot].item.shape,
+                                    boxes[later.slot]);
+      }
       for (size_t e = 0; e < count; ++e) {
         const Pending& later = batch[e];
         const float w = later.width;
-        Proxy& p = proxies_[later.slot];
+        Proxy& p = proxies[later.slot];
         // What the grid is built from, written while the entry is at hand.
-        physics_detail::GridBox& box = boxes_[later.slot];
+        physics_detail::GridBox& box = boxes[later.slot];
         const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
         const uint32_t flags =
-            bodyNow >= 0 && !bodies_[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
+            bodyNow >= 0 && !bodies[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
         p.item.flags = flags;
         assert(p.item.layerBit != 0);
         box.body = bodyNow;
-        box.layer = static_cast<uint8_t>(__builtin_ctz(p.item.layerBit));  // one bit set: no zero case
-        box.flags = static_cast<uint8_t>(flags);
-        box.live = 1;
+        // Layer, flags and live in one store, as they lie: one bit set in the layer, so no zero case.
+        static_assert(
+            offsetof(physics_detail::GridBox, flags) == offsetof(physics_detail::GridBox, layer) + 1 &&
+            offsetof(physics_detail::GridBox, live) == offsetof(physics_detail::GridBox, layer) + 2);
+        static_assert(std::endian::native == std::endian::little);
+        const uint32_t tail =
+            static_cast<uint32_t>(__builtin_ctz(p.item.layerBit)) | (flags & 0xffu) << 8 | 1u << 16;
+        std::memcpy(&box.layer, &tail, 4);
         const int bin = WidthBin(w);
-        ++widthCount_[bin];
-        widthMax_[bin] = std::max(widthMax_[bin], w);
+        ++widthCount[bin];
+        widthMax[bin] = std::max(widthMax[bin], w);
       }
     }
   };
@@ -630,6 +648,8 @@ void PhysicsWorld::SyncProxies() {
     sweep(std::true_type{});
   else
     sweep(std::false_type{});
+  std::copy(std::begin(widthCount), std::end(widthCount), widthCount_);
+  std::copy(std::begin(widthMax), std::end(widthMax), widthMax_);
 }
 
 int PhysicsWorld::WidthBin(float w) {

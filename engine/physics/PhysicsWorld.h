@@ -217,7 +217,8 @@ class PhysicsWorld final : public WorldSystem {
   bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation, const Vec3& bodyScale,
                      Pending& later);
   // Works out a placement PlaceFromBody left to be done; returns the bounds' ground width.
-  float FinishPlace(const Pending& later);
+  float FinishPlace(const Pending& later, const ProxyCold& k, const Transform* const* chainPool,
+                    physics_detail::WorldShape& shape, physics_detail::GridBox& box);
   // Walks and keeps the chain of transforms from a collider up to its body; false when it is not
   // one PlaceFromBody can follow.
   bool KeepChain(uint32_t slot);

@@ -33,13 +33,13 @@ struct WorldShape {
 // absolute value drops. fabs, not glm::abs: the two differ only on the sign of a zero, which adding
 // onto e (started at +0) drops. `rot` as Lanes::LoadQuat gives it.
 inline Lanes BoxExtents(Lanes rot, Lanes half) {
-  const Lanes yzx = Lanes::Shuffle<2, 3, 1, 0>(rot), zxy = Lanes::Shuffle<3, 1, 2, 0>(rot);
-  const Lanes w = Lanes::Shuffle<0, 0, 0, 0>(rot), two = Lanes::All(2.0f);
+  const Lanes yzx = Lanes::Shuffle<1, 2, 0, 3>(rot), zxy = Lanes::Shuffle<2, 0, 1, 3>(rot);
+  const Lanes w = Lanes::Shuffle<3, 3, 3, 3>(rot), two = Lanes::All(2.0f);
   // Lane j: axis j's own component; then the one after it (axis 0's y, axis 1's z, axis 2's x);
   // then the one before it (axis 0's z, axis 1's x, axis 2's y).
   const Lanes own = Lanes::All(1.0f) + (Negate(yzx * yzx) - zxy * zxy) * two;
-  const Lanes after = (zxy * w + Lanes::Shuffle<1, 2, 1, 0>(rot) * Lanes::Shuffle<2, 3, 3, 0>(rot)) * two;
-  const Lanes before = (Lanes::Shuffle<1, 1, 2, 0>(rot) * Lanes::Shuffle<3, 2, 3, 0>(rot) - yzx * w) * two;
+  const Lanes after = (zxy * w + Lanes::Shuffle<0, 1, 0, 3>(rot) * Lanes::Shuffle<1, 2, 2, 3>(rot)) * two;
+  const Lanes before = (Lanes::Shuffle<0, 0, 1, 3>(rot) * Lanes::Shuffle<2, 1, 2, 3>(rot) - yzx * w) * two;
   const Lanes pOwn = Fabs(own) * half, pAfter = Fabs(after) * half, pBefore = Fabs(before) * half;
   // Axis j's terms gathered into the lanes of e they add to.
   const Lanes axis0 = Lanes::Shuffle2<0, 1, 0, 0>(Lanes::Low(pOwn, pAfter), pBefore);
@@ -89,10 +89,11 @@ struct ShapeDef {
 inline void ShapeDef::Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, Lanes& min, Lanes& max) const {
   const Lanes sc = GlmAbs(scale);
   const Lanes centre = pos + Rotate(rot, sc * Lanes::Load3(center));
-  s.rotation = Quat{1, 0, 0, 0};
-  s.box = 0;
+  // Each case writes every field once: a box's would otherwise be stored twice.
   switch (kind) {
     case 0: {
+      s.rotation = Quat{1, 0, 0, 0};
+      s.box = 0;
       s.radius = radius * std::max({sc.Get<0>(), sc.Get<1>(), sc.Get<2>()});
       centre.Store3(s.a);
       centre.Store3(s.b);
@@ -101,6 +102,8 @@ inline void ShapeDef::Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, La
       break;
     }
     case 1: {
+      s.rotation = Quat{1, 0, 0, 0};
+      s.box = 0;
       s.radius = radius * std::max(sc.Get<0>(), sc.Get<2>());
       const float half = std::max(0.0f, height * sc.Get<1>() * 0.5f - s.radius);
       const Lanes up = Rotate(rot, Lanes::Set3(0, 1, 0)) * Lanes::All(half);  // kUp
