@@ -263,6 +263,46 @@ TEST(GroundGrid, KeepingLastStepsOrderGivesTheOrderOfASortFromScratch) {
   }
 }
 
+// The pair loop against the walk written out over the cells as ForEachInCells() lists them: each
+// item with those after it in its cell, then the cell to its right, then the three touching it in
+// the next row. Same pairs, same way round, same order, step after step of a changing field.
+TEST(GroundGrid, PairsComeInTheOrderOfTheWalkWrittenOut) {
+  ChangingField field(400, 0xD1B54A32D192ED03ull);
+  GroundGrid grid;
+  for (int step = 0; step < 60; ++step) {
+    field.Step(step);
+    const std::vector<GridBox>& boxes = field.boxes();
+    const Built got = Build(grid, boxes, field.cell());
+    auto cellOf = [&](uint32_t s) {
+      return std::pair{grid.CellOf(boxes[s].minz), grid.CellOf(boxes[s].minx)};
+    };
+    std::vector<SlotPair> want;
+    for (size_t i = 0; i < got.order.size(); ++i) {
+      const uint32_t a = got.order[i];
+      const auto [cz, cx] = cellOf(a);
+      std::vector<uint32_t> later;
+      for (size_t j = i + 1; j < got.order.size() && cellOf(got.order[j]) == cellOf(a); ++j)
+        later.push_back(got.order[j]);
+      grid.ForEachInCells(cx + 1, cz, cx + 1, cz, [&](uint32_t s) { later.push_back(s); });
+      grid.ForEachInCells(cx - 1, cz + 1, cx + 1, cz + 1, [&](uint32_t s) { later.push_back(s); });
+      const GridBox& p = boxes[a];
+      for (const uint32_t b : later) {
+        const GridBox& q = boxes[b];
+        const bool apart = p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz ||
+                           p.miny > q.maxy || q.miny > p.maxy;
+        const bool layers = !(p.layer == 8 && q.layer == 8);
+        const bool sameBody = p.body >= 0 && p.body == q.body;
+        if (!apart && layers && !sameBody && ((p.flags | q.flags) & 3) != 0) want.push_back({a, b});
+      }
+    }
+    ASSERT_EQ(got.pairs.size(), want.size()) << "step " << step;
+    for (size_t k = 0; k < want.size(); ++k) {
+      ASSERT_EQ(got.pairs[k].a, want[k].a) << "step " << step << " pair " << k;
+      ASSERT_EQ(got.pairs[k].b, want[k].b) << "step " << step << " pair " << k;
+    }
+  }
+}
+
 // Nothing added for a step, then the field again: no item of the step before may be taken for
 // still in its cell.
 TEST(GroundGrid, AnEmptyStepForgetsTheOrderBefore) {
