@@ -20,25 +20,23 @@ static_assert(offsetof(GridBox, maxx) == offsetof(GridBox, minx) + 4 &&
               offsetof(GridBox, maxz) == offsetof(GridBox, minx) + 12 &&
               offsetof(GridBox, maxy) == offsetof(GridBox, miny) + 4);
 
-void GroundGrid::ToWalk(const GridBox& b, WalkBox& w, uint8_t& flags) {
-  // The pair loop reads a sorted item's ground edges as one register and its heights (with the
-  // body and layer after them) as another.
-  static_assert(sizeof(WalkBox) == 32 && offsetof(WalkBox, miny) == 16 && offsetof(WalkBox, body) == 24);
-  static_assert(offsetof(GridBox, miny) == 16 && offsetof(GridBox, body) == 24);
+void GroundGrid::ToWalk(const GridBox& b, WalkBox& w) {
+  // Copied as it is, the upper edges' signs flipped: the pair loop reads a sorted item's ground
+  // edges as one register and its heights (with what follows them) as another.
+  static_assert(sizeof(WalkBox) == sizeof(GridBox) && offsetof(WalkBox, miny) == offsetof(GridBox, miny) &&
+                offsetof(WalkBox, body) == offsetof(GridBox, body) && offsetof(WalkBox, miny) == 16 &&
+                offsetof(WalkBox, layer) == offsetof(GridBox, layer) &&
+                offsetof(WalkBox, flags) == offsetof(GridBox, flags));
 #ifdef __SSE2__
-  // Both halves copied as they are with the upper edges' signs flipped, the layer's bit over
-  // what follows the body.
-  const __m128 neg = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
-  _mm_store_ps(&w.minx, _mm_xor_ps(_mm_load_ps(&b.minx), neg));
-  _mm_store_ps(&w.miny,
-               _mm_xor_ps(_mm_load_ps(&b.miny), _mm_castsi128_ps(_mm_set_epi32(0, 0, INT32_MIN, 0))));
+  const __m128 ground = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  const __m128 height = _mm_castsi128_ps(_mm_set_epi32(0, 0, INT32_MIN, 0));
+  _mm_store_ps(&w.minx, _mm_xor_ps(_mm_load_ps(&b.minx), ground));
+  _mm_store_ps(&w.miny, _mm_xor_ps(_mm_load_ps(&b.miny), height));
 #else
   w.minx = b.minx, w.negMaxx = -b.maxx, w.minz = b.minz, w.negMaxz = -b.maxz;
   w.miny = b.miny, w.negMaxy = -b.maxy;
-  w.body = b.body;
+  w.body = b.body, w.layer = b.layer, w.flags = b.flags, w.live = b.live;
 #endif
-  w.layerBit = uint32_t{1} << (b.layer & 31);
-  flags = b.flags;
 }
 
 void GroundGrid::Begin(float cellSize, size_t expectedItems) {
@@ -52,7 +50,6 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
     keys_.reserve(room);
     lastKeys_.reserve(room);
     boxes_.reserve(room);
-    flags_.reserve(room);
     slots_.reserve(room);
     lastSlots_.reserve(room);
   }
@@ -169,7 +166,6 @@ void GroundGrid::Finish(const GridBox* boxes) {
   if (n == 0) {
     keys_.clear();
     boxes_.clear();
-    flags_.clear();
     slots_.clear();
     dense_ = false;
     maxCx_ = maxCz_ = -1;
@@ -211,7 +207,6 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
   const size_t n = recs_.size();
   keys_.resize(n);
   boxes_.resize(n);
-  flags_.resize(n);
   slots_.resize(n);
   if (dense_) {
     // Few more cells than items: counted out cell by cell, each item goes straight to its place,
@@ -247,13 +242,12 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
     }
     uint32_t* slots = slots_.data();
     WalkBox* sorted = boxes_.data();
-    uint8_t* flags = flags_.data();
     for (size_t i = 0; i < n; ++i) {
       if (i + kAhead < n) __builtin_prefetch(&boxes[static_cast<uint32_t>(packed[i + kAhead])]);
       const uint32_t slot = static_cast<uint32_t>(packed[i]);
       slots[i] = slot;
       packed[i] >>= 32;
-      ToWalk(boxes[slot], sorted[i], flags[i]);
+      ToWalk(boxes[slot], sorted[i]);
     }
     return;
   }
@@ -266,7 +260,7 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
     if (i + kAhead < n) __builtin_prefetch(&boxes[recs_[i + kAhead].index]);
     keys_[i] = recs_[i].key;
     slots_[i] = recs_[i].index;
-    ToWalk(boxes[recs_[i].index], boxes_[i], flags_[i]);
+    ToWalk(boxes[recs_[i].index], boxes_[i]);
   }
 }
 
@@ -333,7 +327,6 @@ void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
   keys_.resize(n + 1);
   slots_.resize(n + 1);
   boxes_.resize(n);
-  flags_.resize(n);
   uint64_t* key = keys_.data();
   uint32_t* slot = slots_.data();
   const KeyIndex* moved = recs_.data();
@@ -366,11 +359,10 @@ void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
   assert(o == n && "every item was in last step's order or new to its cell");
   // The gather reads the boxes in cell order, all over their array: ask for them ahead.
   WalkBox* sorted = boxes_.data();
-  uint8_t* flags = flags_.data();
   constexpr size_t kAhead = 16;
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(&boxes[slot[i + kAhead]]);
-    ToWalk(boxes[slot[i]], sorted[i], flags[i]);
+    ToWalk(boxes[slot[i]], sorted[i]);
   }
   if (dense_) {
     // Each cell's first item: the count of those before it. Each item writes its index over the
@@ -412,8 +404,8 @@ struct Probe {
 // Every candidate is written: a quarter or so pass, too many and too irregular a share for a
 // branch to guess.
 template <bool kOwnFlag>
-size_t ScanRun(const Probe p, const WalkBox* box, const uint8_t* flags, const uint32_t* slot, size_t from,
-               size_t to, uint32_t anyFlags, SlotPair* at, size_t count) {
+size_t ScanRun(const Probe p, const WalkBox* box, const uint32_t* slot, size_t from, size_t to,
+               uint32_t anyFlags, SlotPair* at, size_t count) {
   for (size_t b = from; b < to; ++b) {
     const WalkBox& q = box[b];
     // All the tests at once: one hard-to-guess branch instead of several. Negating is exact and a
@@ -427,8 +419,8 @@ size_t ScanRun(const Probe p, const WalkBox* box, const uint8_t* flags, const ui
     const bool apart = (q.minx > p.maxx) | (q.negMaxx > p.negMinx) | (q.minz > p.maxz) |
                        (q.negMaxz > p.negMinz) | (q.miny > p.maxy) | (q.negMaxy > p.negMiny);
 #endif
-    bool meet = !apart & (q.body != p.body) & ((p.row & q.layerBit) != 0);
-    if constexpr (!kOwnFlag) meet &= (flags[b] & anyFlags) != 0;
+    bool meet = !apart & (q.body != p.body) & (((p.row >> q.layer) & 1) != 0);
+    if constexpr (!kOwnFlag) meet &= (q.flags & anyFlags) != 0;
     at[count].a = p.slot;
     at[count].b = slot[b];
     count += meet;
@@ -441,7 +433,6 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
   const size_t n = keys_.size();
   const uint64_t* key = keys_.data();
   const WalkBox* box = boxes_.data();
-  const uint8_t* flags = flags_.data();
   const uint32_t* slot = slots_.data();
   size_t count = out.size();
   out.resize(out.capacity());
@@ -485,8 +476,7 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       for (size_t a = i; a < j; ++a) {
         const WalkBox& q = box[a];
         Probe p;
-        // Never zero: one bit set.
-        p.row = layerRows[__builtin_ctz(q.layerBit)];
+        p.row = layerRows[q.layer];
         p.slot = slot[a];
         // Bodies are never below -1 (none): an item without one takes one that no item has.
         p.body = q.body >= 0 ? q.body : INT32_MIN;
@@ -499,12 +489,12 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
 #endif
         // Nearly every item has a flag that counts (it moves, or it is a trigger): then what the
         // other one has does not matter, and the test of it is left out of the loop.
-        if (flags[a] & anyFlags) {
-          count = ScanRun<true>(p, box, flags, slot, a + 1, re, anyFlags, at, count);
-          count = ScanRun<true>(p, box, flags, slot, up, ue, anyFlags, at, count);
+        if (q.flags & anyFlags) {
+          count = ScanRun<true>(p, box, slot, a + 1, re, anyFlags, at, count);
+          count = ScanRun<true>(p, box, slot, up, ue, anyFlags, at, count);
         } else {
-          count = ScanRun<false>(p, box, flags, slot, a + 1, re, anyFlags, at, count);
-          count = ScanRun<false>(p, box, flags, slot, up, ue, anyFlags, at, count);
+          count = ScanRun<false>(p, box, slot, a + 1, re, anyFlags, at, count);
+          count = ScanRun<false>(p, box, slot, up, ue, anyFlags, at, count);
         }
       }
       i = j;

@@ -37,12 +37,13 @@ struct SlotPair {
   uint32_t a, b;
 };
 
-// A sorted item of the grid as the pair loop compares it: the upper edges negated, so that one "greater
-// than" per lane tests either side of a pair, and the layer as its bit in a layer row.
+// A sorted item of the grid as the pair loop compares it: a GridBox with the upper edges negated,
+// so that one "greater than" per lane tests either side of a pair.
 struct alignas(32) WalkBox {
   float minx, negMaxx, minz, negMaxz, miny, negMaxy;
   int32_t body;  // -1: none
-  uint32_t layerBit;
+  uint8_t layer, flags;
+  uint16_t live;
 };
 
 // A uniform grid over the ground plane (x, z), sorted again every step: units and weapons all move
@@ -151,12 +152,10 @@ class GroundGrid {
   // every cell key (and past the last row), after Finish() at start_[key].
   bool dense_ = false;
   std::vector<uint32_t> start_;
-  static void ToWalk(const GridBox& b, WalkBox& w, uint8_t& flags);
-  // Sorted by cell: keys_ (row-major cell index within the padded extent), boxes_, flags_ (read
-  // only for the few items with no flag of their own) and slots_.
+  static void ToWalk(const GridBox& b, WalkBox& w);
+  // Sorted by cell: keys_ (row-major cell index within the padded extent), boxes_ and slots_.
   std::vector<uint64_t> keys_;
   std::vector<WalkBox> boxes_;
-  std::vector<uint8_t> flags_;
   std::vector<uint32_t> slots_;
 };
 
