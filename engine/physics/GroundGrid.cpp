@@ -20,6 +20,25 @@ static_assert(offsetof(GridBox, maxx) == offsetof(GridBox, minx) + 4 &&
               offsetof(GridBox, maxz) == offsetof(GridBox, minx) + 12 &&
               offsetof(GridBox, maxy) == offsetof(GridBox, miny) + 4);
 
+void GroundGrid::ToWalk(const GridBox& b, WalkBox& w) {
+  // Copied as it is, the upper edges' signs flipped: the pair loop reads a sorted item's ground
+  // edges as one register and its heights (with what follows them) as another.
+  static_assert(sizeof(WalkBox) == sizeof(GridBox) && offsetof(WalkBox, miny) == offsetof(GridBox, miny) &&
+                offsetof(WalkBox, body) == offsetof(GridBox, body) && offsetof(WalkBox, miny) == 16 &&
+                offsetof(WalkBox, layer) == offsetof(GridBox, layer) &&
+                offsetof(WalkBox, flags) == offsetof(GridBox, flags));
+#ifdef __SSE2__
+  const __m128 ground = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  const __m128 height = _mm_castsi128_ps(_mm_set_epi32(0, 0, INT32_MIN, 0));
+  _mm_store_ps(&w.minx, _mm_xor_ps(_mm_load_ps(&b.minx), ground));
+  _mm_store_ps(&w.miny, _mm_xor_ps(_mm_load_ps(&b.miny), height));
+#else
+  w.minx = b.minx, w.negMaxx = -b.maxx, w.minz = b.minz, w.negMaxz = -b.maxz;
+  w.miny = b.miny, w.negMaxy = -b.maxy;
+  w.body = b.body, w.layer = b.layer, w.flags = b.flags, w.live = b.live;
+#endif
+}
+
 void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   cell_ = cellSize;
   inv_ = 1.0f / cellSize;
@@ -222,13 +241,13 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
       packed[start[r.key + 1]++] = r.key << 32 | r.index;
     }
     uint32_t* slots = slots_.data();
-    GridBox* sorted = boxes_.data();
+    WalkBox* sorted = boxes_.data();
     for (size_t i = 0; i < n; ++i) {
       if (i + kAhead < n) __builtin_prefetch(&boxes[static_cast<uint32_t>(packed[i + kAhead])]);
       const uint32_t slot = static_cast<uint32_t>(packed[i]);
       slots[i] = slot;
       packed[i] >>= 32;
-      sorted[i] = boxes[slot];
+      ToWalk(boxes[slot], sorted[i]);
     }
     return;
   }
@@ -241,7 +260,7 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
     if (i + kAhead < n) __builtin_prefetch(&boxes[recs_[i + kAhead].index]);
     keys_[i] = recs_[i].key;
     slots_[i] = recs_[i].index;
-    boxes_[i] = boxes[recs_[i].index];
+    ToWalk(boxes[recs_[i].index], boxes_[i]);
   }
 }
 
@@ -339,11 +358,11 @@ void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
   slots_.resize(n);
   assert(o == n && "every item was in last step's order or new to its cell");
   // The gather reads the boxes in cell order, all over their array: ask for them ahead.
-  GridBox* sorted = boxes_.data();
+  WalkBox* sorted = boxes_.data();
   constexpr size_t kAhead = 16;
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(&boxes[slot[i + kAhead]]);
-    sorted[i] = boxes[slot[i]];
+    ToWalk(boxes[slot[i]], sorted[i]);
   }
   if (dense_) {
     // Each cell's first item: the count of those before it. Each item writes its index over the
@@ -366,97 +385,125 @@ void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
   }
 }
 
+namespace {
+// What the tests of one item against a run of others compare with: its edges the other way round
+// from how they are stored (q is apart from p when q.minx > p.maxx, -q.maxx > -p.minx and so on),
+// its body, its layer's row and its slot. Handed over by value, so that all of it stays in
+// registers while the run's pairs are written.
+struct Probe {
+#ifdef __SSE2__
+  __m128 ground, height;
+#else
+  float maxx, negMinx, maxz, negMinz, maxy, negMiny;
+#endif
+  int32_t body;
+  uint32_t row, slot;
+};
+
+// Writes the pair of p with every item of [from, to) and moves the count on for those that pass.
+// Every candidate is written: a quarter or so pass, too many and too irregular a share for a
+// branch to guess.
+template <bool kOwnFlag>
+size_t ScanRun(const Probe p, const WalkBox* box, const uint32_t* slot, size_t from, size_t to,
+               uint32_t anyFlags, SlotPair* at, size_t count) {
+  for (size_t b = from; b < to; ++b) {
+    const WalkBox& q = box[b];
+    // All the tests at once: one hard-to-guess branch instead of several. Negating is exact and a
+    // NaN fails both ways, so each lane is the test written out.
+#ifdef __SSE2__
+    // The high two height lanes (q's body and layer) compare with a NaN, never true.
+    const __m128 qg = _mm_load_ps(&q.minx), qy = _mm_load_ps(&q.miny);
+    const bool apart =
+        _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(qg, p.ground), _mm_cmpgt_ps(qy, p.height))) != 0;
+#else
+    const bool apart = (q.minx > p.maxx) | (q.negMaxx > p.negMinx) | (q.minz > p.maxz) |
+                       (q.negMaxz > p.negMinz) | (q.miny > p.maxy) | (q.negMaxy > p.negMiny);
+#endif
+    bool meet = !apart & (q.body != p.body) & (((p.row >> q.layer) & 1) != 0);
+    if constexpr (!kOwnFlag) meet &= (q.flags & anyFlags) != 0;
+    at[count].a = p.slot;
+    at[count].b = slot[b];
+    count += meet;
+  }
+  return count;
+}
+}  // namespace
+
 void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::vector<SlotPair>& out) const {
   const size_t n = keys_.size();
   const uint64_t* key = keys_.data();
-  const GridBox* box = boxes_.data();
+  const WalkBox* box = boxes_.data();
   const uint32_t* slot = slots_.data();
-  // Every candidate is written and the count moves on only when it passes: a quarter or so pass,
-  // too many and too irregular a share for a branch to guess.
   size_t count = out.size();
   out.resize(out.capacity());
   SlotPair* at = out.data();
   // Kept here rather than read back through `out` and `this` for every cell.
   size_t room = out.size();
   const uint64_t width = width_;
-  size_t up = 0;
-  const uint32_t* start = dense_ ? start_.data() : nullptr;
-  for (size_t i = 0; i < n;) {
-    const uint64_t k = key[i];
-    size_t j, re, ue;
-    if (start) {
-      // Every cell's first item is known: the neighbours are looked up, not searched for.
-      j = start[k + 1];
-      re = start[k + 2];
-      up = start[k + width - 1];
-      ue = start[k + width + 2];
-    } else {
-      j = i + 1;
-      while (j < n && key[j] == k) ++j;
-      re = j;  // the cell to the right: [j, re)
-      while (re < n && key[re] == k + 1) ++re;
-      // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell
-      // on both sides, so these never wrap into another row.
-      const uint64_t lo = k + width - 1, hi = k + width + 1;
-      if (up < re) up = re;
-      while (up < n && key[up] < lo) ++up;
-      ue = up;
-      while (ue < n && key[ue] <= hi) ++ue;
-    }
-    // Room for every candidate of this cell, passing or not.
-    const size_t most = (j - i) * ((re - i) + (ue - up));
-    if (count + most > room) {
-      out.resize(std::max(2 * room, count + most + 1024));
-      at = out.data();
-      room = out.size();
-    }
-    for (size_t a = i; a < j; ++a) {
-      const GridBox p = box[a];
-      const uint32_t row = layerRows[p.layer];
-      const uint32_t sa = slot[a];
-      // Bodies are never below -1 (none): p without one takes one that no item has.
-      const int32_t pBody = p.body >= 0 ? p.body : INT32_MIN;
-#ifdef __SSE2__
-      // The four ground tests in one compare: (q.minx, -q.maxx, q.minz, -q.maxz) against
-      // (p.maxx, -p.minx, p.maxz, -p.minz), lane by lane. Negating is exact and a NaN fails both
-      // ways, so each lane is the test written out.
-      const __m128 sign = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
-      const __m128 pg = _mm_xor_ps(_mm_set_ps(p.minz, p.maxz, p.minx, p.maxx), sign);
-      // Height the same way in the low two lanes; the high two compare 0 with a NaN, never true.
-      const __m128 py = _mm_xor_ps(_mm_set_ps(NAN, NAN, p.miny, p.maxy), sign);
-#endif
-      // Nearly every item has a flag that counts (it moves, or it is a trigger): then what the
-      // other one has does not matter, and the test of it is left out of the loop.
-      auto scan = [&](auto ownFlag) {
-        auto visit = [&](size_t b) {
-          const GridBox& q = box[b];
-          // All the tests at once: one hard-to-guess branch instead of several.
-#ifdef __SSE2__
-          const __m128 qg = _mm_xor_ps(_mm_loadu_ps(&q.minx), sign);
-          const __m128 qy =
-              _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q.miny))), sign);
-          const bool apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(qg, pg), _mm_cmpgt_ps(qy, py))) != 0;
-#else
-          const bool apart = (p.minx > q.maxx) | (q.minx > p.maxx) | (p.minz > q.maxz) | (q.minz > p.maxz) |
-                             (p.miny > q.maxy) | (q.miny > p.maxy);
-#endif
-          bool meet = !apart & (q.body != pBody) & (((row >> q.layer) & 1) != 0);
-          if constexpr (!decltype(ownFlag)::value) meet &= (q.flags & anyFlags) != 0;
-          at[count].a = sa;
-          at[count].b = slot[b];
-          count += meet;
-        };
-        for (size_t b = a + 1; b < re; ++b) visit(b);
-        for (size_t b = up; b < ue; ++b) visit(b);
-      };
-      if (p.flags & anyFlags) {
-        scan(std::true_type{});
+  const uint32_t* start = start_.data();
+  // One loop for each way of finding the neighbours, so that neither asks which it is per cell.
+  auto walk = [&](auto lookUp) {
+    size_t up = 0;
+    for (size_t i = 0; i < n;) {
+      const uint64_t k = key[i];
+      size_t j, re, ue;
+      if constexpr (decltype(lookUp)::value) {
+        // Every cell's first item is known: the neighbours are looked up, not searched for.
+        j = start[k + 1];
+        re = start[k + 2];
+        up = start[k + width - 1];
+        ue = start[k + width + 2];
       } else {
-        scan(std::false_type{});
+        j = i + 1;
+        while (j < n && key[j] == k) ++j;
+        re = j;  // the cell to the right: [j, re)
+        while (re < n && key[re] == k + 1) ++re;
+        // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell
+        // on both sides, so these never wrap into another row.
+        const uint64_t lo = k + width - 1, hi = k + width + 1;
+        if (up < re) up = re;
+        while (up < n && key[up] < lo) ++up;
+        ue = up;
+        while (ue < n && key[ue] <= hi) ++ue;
       }
+      // Room for every candidate of this cell, passing or not.
+      const size_t most = (j - i) * ((re - i) + (ue - up));
+      if (count + most > room) {
+        out.resize(std::max(2 * room, count + most + 1024));
+        at = out.data();
+        room = out.size();
+      }
+      for (size_t a = i; a < j; ++a) {
+        const WalkBox& q = box[a];
+        Probe p;
+        p.row = layerRows[q.layer];
+        p.slot = slot[a];
+        // Bodies are never below -1 (none): an item without one takes one that no item has.
+        p.body = q.body >= 0 ? q.body : INT32_MIN;
+#ifdef __SSE2__
+        p.ground = _mm_set_ps(-q.minz, -q.negMaxz, -q.minx, -q.negMaxx);
+        p.height = _mm_set_ps(NAN, NAN, -q.miny, -q.negMaxy);
+#else
+        p.maxx = -q.negMaxx, p.negMinx = -q.minx, p.maxz = -q.negMaxz, p.negMinz = -q.minz;
+        p.maxy = -q.negMaxy, p.negMiny = -q.miny;
+#endif
+        // Nearly every item has a flag that counts (it moves, or it is a trigger): then what the
+        // other one has does not matter, and the test of it is left out of the loop.
+        if (q.flags & anyFlags) {
+          count = ScanRun<true>(p, box, slot, a + 1, re, anyFlags, at, count);
+          count = ScanRun<true>(p, box, slot, up, ue, anyFlags, at, count);
+        } else {
+          count = ScanRun<false>(p, box, slot, a + 1, re, anyFlags, at, count);
+          count = ScanRun<false>(p, box, slot, up, ue, anyFlags, at, count);
+        }
+      }
+      i = j;
     }
-    i = j;
-  }
+  };
+  if (dense_)
+    walk(std::true_type{});
+  else
+    walk(std::false_type{});
   out.resize(count);
 }
 

@@ -37,6 +37,15 @@ struct SlotPair {
   uint32_t a, b;
 };
 
+// A sorted item of the grid as the pair loop compares it: a GridBox with the upper edges negated,
+// so that one "greater than" per lane tests either side of a pair.
+struct alignas(32) WalkBox {
+  float minx, negMaxx, minz, negMaxz, miny, negMaxy;
+  int32_t body;  // -1: none
+  uint8_t layer, flags;
+  uint16_t live;
+};
+
 // A uniform grid over the ground plane (x, z), sorted again every step: units and weapons all move
 // every step, so sorting them is cheaper than keeping a tree up to date. Most stay in their cell
 // from one step to the next, though, so only those that changed cell are sorted and merged into
@@ -143,9 +152,10 @@ class GroundGrid {
   // every cell key (and past the last row), after Finish() at start_[key].
   bool dense_ = false;
   std::vector<uint32_t> start_;
+  static void ToWalk(const GridBox& b, WalkBox& w);
   // Sorted by cell: keys_ (row-major cell index within the padded extent), boxes_ and slots_.
   std::vector<uint64_t> keys_;
-  std::vector<GridBox> boxes_;
+  std::vector<WalkBox> boxes_;
   std::vector<uint32_t> slots_;
 };
 

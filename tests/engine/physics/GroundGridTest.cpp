@@ -94,6 +94,60 @@ TEST(GroundGrid, CrowdedAndSparseFieldsListTheSamePairsInTheSameOrder) {
   }
 }
 
+// Two items one cell apart or in one cell, at every way of touching or not on each axis: exactly
+// edge to edge, just apart, signed zeros, broken (NaN) edges, with the layer, body and flag rules:
+// a pair is listed exactly when the rules written out say so.
+TEST(GroundGrid, EdgesThatJustTouchOrJustMissAndTheRulesBesides) {
+  const float below = std::nextafter(1.0f, 0.0f), above = std::nextafter(1.0f, 2.0f);
+  // q's lower edge on the tested axis, p spanning [0, 1] there.
+  const std::vector<float> lows = {1.0f, below, above, 0.0f, -0.0f, NAN, -1.0f, std::nextafter(-1.0f, 0.0f)};
+  struct Rules {
+    uint8_t pLayer, qLayer;
+    int32_t pBody, qBody;
+    uint8_t pFlags, qFlags;
+  };
+  const Rules rules[] = {{0, 0, -1, -1, 2, 2}, {8, 8, -1, -1, 1, 1}, {0, 8, 3, 3, 2, 1},
+                         {0, 8, 3, 4, 2, 1},   {0, 0, -1, -1, 0, 0}, {0, 0, -1, -1, 0, 2},
+                         {0, 0, -1, -1, 2, 0}, {31, 0, 5, -1, 2, 2}};
+  uint32_t rows[32];
+  for (uint32_t& r : rows) r = ~0u;
+  rows[8] &= ~(1u << 8);
+  for (int axis = 0; axis < 3; ++axis)
+    for (const float low : lows)
+      for (const Rules& r : rules) {
+        GridBox p, q;
+        p.minx = p.minz = p.miny = 0, p.maxx = p.maxz = p.maxy = 1;
+        q.minx = q.minz = q.miny = 0.5f, q.maxx = q.maxz = q.maxy = 1.5f;
+        float* qLow[] = {&q.minx, &q.minz, &q.miny};
+        float* qHigh[] = {&q.maxx, &q.maxz, &q.maxy};
+        *qLow[axis] = low;
+        *qHigh[axis] = low + 1;
+        p.layer = r.pLayer, q.layer = r.qLayer, p.body = r.pBody, q.body = r.qBody;
+        p.flags = r.pFlags, q.flags = r.qFlags, p.live = q.live = 1;
+        // Only boxes plainly apart are left out: a broken height compares with nothing and is kept
+        // (the exact test decides), a broken ground edge puts the item in a far-off cell.
+        const bool apart = p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz ||
+                           p.miny > q.maxy || q.miny > p.maxy;
+        const bool touch = !apart && !(axis < 2 && std::isnan(low));
+        const bool want = touch && ((rows[p.layer] >> q.layer) & 1) != 0 &&
+                          (p.body < 0 || p.body != q.body) && ((p.flags | q.flags) & 3) != 0;
+        for (const bool swap : {false, true}) {
+          const std::vector<GridBox> boxes = swap ? std::vector<GridBox>{q, p} : std::vector<GridBox>{p, q};
+          GroundGrid grid;
+          std::vector<uint32_t> refused;
+          grid.Begin(2.0f, boxes.size());
+          grid.AddLive(boxes.data(), boxes.size(), refused);
+          grid.Finish(boxes.data());
+          std::vector<SlotPair> out;
+          grid.FindPairs(3, rows, out);
+          EXPECT_EQ(out.size(), want ? 1u : 0u)
+              << "axis " << axis << " low " << low << " layers " << int(r.pLayer) << "," << int(r.qLayer)
+              << " bodies " << r.pBody << "," << r.qBody << " flags " << int(r.pFlags) << "," << int(r.qFlags)
+              << (swap ? " swapped" : "");
+        }
+      }
+}
+
 // A field that changes from step to step the ways a battle does: most items step a little, some
 // jump, die, come back or grow too wide for a cell, slots are added and dropped, the extent
 // moves (rows, columns or both edges together), the cell size changes now and then, and a far-off
@@ -205,6 +259,46 @@ TEST(GroundGrid, KeepingLastStepsOrderGivesTheOrderOfASortFromScratch) {
         ASSERT_EQ(got.pairs[k].a, want.pairs[k].a) << bodies << " step " << step << " pair " << k;
         ASSERT_EQ(got.pairs[k].b, want.pairs[k].b) << bodies << " step " << step << " pair " << k;
       }
+    }
+  }
+}
+
+// The pair loop against the walk written out over the cells as ForEachInCells() lists them: each
+// item with those after it in its cell, then the cell to its right, then the three touching it in
+// the next row. Same pairs, same way round, same order, step after step of a changing field.
+TEST(GroundGrid, PairsComeInTheOrderOfTheWalkWrittenOut) {
+  ChangingField field(400, 0xD1B54A32D192ED03ull);
+  GroundGrid grid;
+  for (int step = 0; step < 60; ++step) {
+    field.Step(step);
+    const std::vector<GridBox>& boxes = field.boxes();
+    const Built got = Build(grid, boxes, field.cell());
+    auto cellOf = [&](uint32_t s) {
+      return std::pair{grid.CellOf(boxes[s].minz), grid.CellOf(boxes[s].minx)};
+    };
+    std::vector<SlotPair> want;
+    for (size_t i = 0; i < got.order.size(); ++i) {
+      const uint32_t a = got.order[i];
+      const auto [cz, cx] = cellOf(a);
+      std::vector<uint32_t> later;
+      for (size_t j = i + 1; j < got.order.size() && cellOf(got.order[j]) == cellOf(a); ++j)
+        later.push_back(got.order[j]);
+      grid.ForEachInCells(cx + 1, cz, cx + 1, cz, [&](uint32_t s) { later.push_back(s); });
+      grid.ForEachInCells(cx - 1, cz + 1, cx + 1, cz + 1, [&](uint32_t s) { later.push_back(s); });
+      const GridBox& p = boxes[a];
+      for (const uint32_t b : later) {
+        const GridBox& q = boxes[b];
+        const bool apart = p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz ||
+                           p.miny > q.maxy || q.miny > p.maxy;
+        const bool layers = !(p.layer == 8 && q.layer == 8);
+        const bool sameBody = p.body >= 0 && p.body == q.body;
+        if (!apart && layers && !sameBody && ((p.flags | q.flags) & 3) != 0) want.push_back({a, b});
+      }
+    }
+    ASSERT_EQ(got.pairs.size(), want.size()) << "step " << step;
+    for (size_t k = 0; k < want.size(); ++k) {
+      ASSERT_EQ(got.pairs[k].a, want[k].a) << "step " << step << " pair " << k;
+      ASSERT_EQ(got.pairs[k].b, want[k].b) << "step " << step << " pair " << k;
     }
   }
 }
