@@ -43,16 +43,21 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   cell_ = cellSize;
   inv_ = 1.0f / cellSize;
   recs_.clear();
-  // Room beyond this step's count, so that a few colliders more next time need no new storage.
+  // Room beyond this step's count, so that a few colliders more next time need no new storage,
+  // and half as much again when a list is short: a battle that keeps growing (arrows, cannonballs)
+  // would otherwise go to the heap every few steps. Each list on its own: the sort and the merge
+  // swap some of them with their spares.
   const size_t room = expectedItems + expectedItems / 4 + 16;
-  if (recs_.capacity() < room) {
-    for (auto* v : {&recs_, &spare_}) v->reserve(room);
-    keys_.reserve(room);
-    lastKeys_.reserve(room);
-    boxes_.reserve(room);
-    slots_.reserve(room);
-    lastSlots_.reserve(room);
-  }
+  auto keepRoom = [room](auto& v) {
+    if (v.capacity() < room) v.reserve(room + room / 2);
+  };
+  keepRoom(recs_);
+  keepRoom(spare_);
+  keepRoom(keys_);
+  keepRoom(lastKeys_);
+  keepRoom(boxes_);
+  keepRoom(slots_);
+  keepRoom(lastSlots_);
   // Last step's order is merged into only if a Finish() made it.
   merge_ = ordered_;
   ordered_ = false;
@@ -80,8 +85,10 @@ constexpr uint64_t kNoCell = uint64_t{0x80000000} << 32 | 0x80000000u;
 
 GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::vector<uint32_t>& refused) {
   // Everything kept in locals: written through members, each store to a list might be to them.
-  // Room for every slot, free ones too, kept from step to step.
-  if (recs_.capacity() < count) recs_.reserve(count + count / 4);
+  // Room for every slot, free ones too, kept from step to step. In both lists: the sort hands
+  // either one back as the list of items.
+  for (auto* v : {&recs_, &spare_})
+    if (v->capacity() < count) v->reserve(count + count / 4);
   recs_.resize(count);
   if (cellOf_.size() != count) cellOf_.resize(count, kNoCell);
   KeyIndex* out = recs_.data();

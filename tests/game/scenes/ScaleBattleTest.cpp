@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "engine/core/World.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/scenes/AllocationCount.h"
 #include "game/scenes/GameContent.h"
 #include "game/scenes/ScaleBattle.h"
@@ -89,6 +92,39 @@ TEST(ScaleBattle, RoutinesStartedEveryStepAllocateNothingOnceUnderWay) {
   for (int i = 0; i < 60; ++i) w.Frame(0.02f);
   EXPECT_EQ(AllocationCount() - before, 0u);
   EXPECT_GT(w.routines().size(), 0u);
+}
+
+// A battle keeps gaining colliders (arrows, cannonballs): the step's storage grows ahead of them,
+// so a collider more each step seldom sends the step to the heap.
+TEST(ScaleBattle, AStepWithAColliderMoreEachTimeSeldomAllocates) {
+  engine::World w;
+  engine::PhysicsWorld& phys = w.GetSystem<engine::PhysicsWorld>();
+  auto add = [&](int i) {
+    auto& unit = w.CreateObject("unit");
+    // A crowded field in rows, each unit walking on: most stay in their cell, some change it.
+    unit.transform().SetPosition({static_cast<float>(i % 50) * 1.5f, 0, static_cast<float>(i / 50) * 1.5f});
+    unit.AddComponent<engine::CapsuleCollider>();
+    unit.AddComponent<engine::Rigidbody>();
+    return &unit;
+  };
+  std::vector<engine::GameObject*> units;
+  for (int i = 0; i < 2000; ++i) units.push_back(add(i));
+  auto step = [&](int k) {
+    for (size_t i = 0; i < units.size(); ++i) {
+      engine::Transform& t = units[i]->transform();
+      t.SetPosition(t.position() + engine::Vec3{0.01f * static_cast<float>((i + k) % 7), 0, 0.05f});
+    }
+    phys.PhysicsStep(0.02f);
+  };
+  for (int k = 0; k < 5; ++k) step(k);
+  uint64_t inSteps = 0;
+  for (int k = 0; k < 300; ++k) {
+    units.push_back(add(2000 + k));  // made outside the count
+    const uint64_t before = AllocationCount();
+    step(k);
+    inSteps += AllocationCount() - before;
+  }
+  EXPECT_LE(inSteps, 30u);
 }
 
 TEST(ScaleBattle, AnUnknownMixIsRefused) {
