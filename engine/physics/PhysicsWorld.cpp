@@ -926,6 +926,7 @@ void PhysicsWorld::Deliver() {
   delivering_.swap(enters_);
   deliveringOrder_.swap(enterOrder_);
   const size_t n = deliveringOrder_.size();
+  auto bothOn = [this](const Enter& e) { return Alive(e.slotA, e.uidA) && Alive(e.slotB, e.uidB); };
   constexpr size_t kFirstAhead = 16, kAhead = 8, kNextAhead = 4, kLastAhead = 2;
   for (size_t k = 0; k < n; ++k) {
     // The enters were written in the order found, long ago in the step's terms.
@@ -946,7 +947,7 @@ void PhysicsWorld::Deliver() {
     }
     if (k + kNextAhead < n) {
       const Enter& ahead = delivering_[deliveringOrder_[k + kNextAhead].at];
-      if (Alive(ahead.slotA, ahead.uidA) && Alive(ahead.slotB, ahead.uidB)) {
+      if (bothOn(ahead)) {
         const bool trigger = ahead.kind == PairKind::Trigger;
         ahead.objectA->PrefetchTakerEntry(trigger);
         ahead.objectB->PrefetchTakerEntry(trigger);
@@ -957,14 +958,14 @@ void PhysicsWorld::Deliver() {
     }
     if (k + kLastAhead < n) {
       const Enter& ahead = delivering_[deliveringOrder_[k + kLastAhead].at];
-      if (Alive(ahead.slotA, ahead.uidA) && Alive(ahead.slotB, ahead.uidB)) {
+      if (bothOn(ahead)) {
         const bool trigger = ahead.kind == PairKind::Trigger;
         ahead.objectA->PrefetchTaker(trigger);
         ahead.objectB->PrefetchTaker(trigger);
       }
     }
     const Enter& e = delivering_[deliveringOrder_[k].at];
-    if (!Alive(e.slotA, e.uidA) || !Alive(e.slotB, e.uidB)) continue;
+    if (!bothOn(e)) continue;
     Collider& ca = *e.colliderA;
     Collider& cb = *e.colliderB;
     GameObject& ga = *e.objectA;
