@@ -19,7 +19,7 @@ struct SortCase {
 class RadixSortOrder : public ::testing::TestWithParam<SortCase> {};
 
 // Keys in [0, maxKey] with many repeats: the order must be by key and, among equal keys, the order
-// the items came in, whatever digit width the count of items picks.
+// the items came in, whatever way of sorting the count of items and the widest key pick.
 TEST_P(RadixSortOrder, IsStableByKey) {
   const SortCase c = GetParam();
   uint64_t state = c.count * 2654435761u + c.maxKey + 1;
@@ -47,7 +47,10 @@ TEST_P(RadixSortOrder, IsStableByKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RadixSortOrder,
-                         ::testing::Values(SortCase{0, 10}, SortCase{1, 10}, SortCase{2, 1}, SortCase{300, 0},
+                         ::testing::Values(SortCase{0, 10}, SortCase{1, 10}, SortCase{2, 1}, SortCase{3, 2},
+                                           SortCase{31, 1u << 12}, SortCase{32, 100}, SortCase{33, 100},
+                                           SortCase{32, UINT64_MAX}, SortCase{33, uint64_t{1} << 40},
+                                           SortCase{100, 4095}, SortCase{187, 3000}, SortCase{300, 0},
                                            SortCase{300, 255}, SortCase{300, 256}, SortCase{300, 70000},
                                            SortCase{2047, 1u << 20}, SortCase{2048, 1u << 20},
                                            SortCase{5000, 255}, SortCase{5000, 1u << 22},
