@@ -7,6 +7,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 [[gnu::always_inline]] inline uint64_t Transform::RefreshRoot() const {
@@ -66,12 +70,22 @@ Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
 // +0 among the zeros makes it +0) or something is not finite (a zero times infinity is a NaN).
 template <size_t N>
 [[gnu::always_inline]] inline bool KeptByIdentity(const float* v) {
+#if defined(__SSE2__)
+  // All lanes at once; a three-value check fills the fourth lane with +0, which passes.
+  const __m128 x = N == 4 ? _mm_loadu_ps(v) : _mm_set_ps(0.0f, v[2], v[1], v[0]);
+  const __m128i b = _mm_castps_si128(x);
+  const __m128i inf = _mm_set1_epi32(0x7f800000);
+  const __m128i bad = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(b, inf), inf),
+                                   _mm_cmpeq_epi32(b, _mm_set1_epi32(static_cast<int>(0x80000000u))));
+  return _mm_movemask_epi8(bad) == 0;
+#else
   bool ok = true;
   for (size_t i = 0; i < N; ++i) {
     const uint32_t b = std::bit_cast<uint32_t>(v[i]);
     ok &= (b & 0x7f800000u) != 0x7f800000u && b != 0x80000000u;
   }
   return ok;
+#endif
 }
 
 // Inverse(r) * q, exactly.

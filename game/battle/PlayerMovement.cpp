@@ -309,9 +309,10 @@ void PlayerMovement::Step() {
   // Neither the move (a request for the physics step) nor the animation it may start turns the unit:
   // one reading of its heading serves both stages.
   const engine::Quat rot = thisTR->rotation();
-  const Vec3 fwd = rot * engine::kForward;
+  Vec3 fwd, right;
+  YawAxes(rot, fwd, right);
   MoveStep(fwd);
-  if (currentMovementState != MovementState::START_FLYING) TurnStep(rot, fwd);
+  if (currentMovementState != MovementState::START_FLYING) TurnStep(rot, fwd, right);
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
@@ -379,7 +380,7 @@ void PlayerMovement::MoveStep(const Vec3& fwd) {
   thisRB->MovePosition(p);
 }
 
-void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
+void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd, const Vec3& right) {
   PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
   // The record's transform is the target behaviour's own object's, gone only with the behaviour, so
   // it is read through the behaviour's cached pointer (set on waking) without a second handle lookup.
@@ -391,7 +392,6 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
     return;
   }
   const Vec3 pos = thisTR->position();
-  const Vec3 right = rot * engine::kRight;
   Vec3 aim = targetTR->position();
   if (specialBotType == SpecialBotType::HORSE) aim -= right;  // pass the target on its right-hand side
   const float now = Now();

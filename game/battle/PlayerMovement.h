@@ -223,9 +223,9 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   engine::Transform* MachineTransform();
   void FindNextMove();
   void HandleTargetDistance();
-  // The unit's world rotation and its forward vector, read once for both.
+  // The unit's world rotation and its forward and right vectors, worked out once for both.
   void MoveStep(const engine::Vec3& fwd);
-  void TurnStep(const engine::Quat& rot, const engine::Vec3& fwd);
+  void TurnStep(const engine::Quat& rot, const engine::Vec3& fwd, const engine::Vec3& right);
   void EnterState();
   void KeepUpright(bool zeroHeight);
   void TintMarker();
