@@ -308,6 +308,10 @@ void PlayerMovement::Step() {
   }
   // Neither the move (a request for the physics step) nor the animation it may start turns the unit:
   // one reading of its heading serves both stages.
+  // The turn reaches its target's placement through the target's behaviour: that line is asked for
+  // now, to arrive while the move is made.
+  if (targetEnemy)
+    if (const PlayerMovement* t = targetEnemy->playerMovement.get()) __builtin_prefetch(&t->thisTR);
   const engine::Quat rot = thisTR->rotation();
   Vec3 fwd, right;
   YawAxes(rot, fwd, right);
