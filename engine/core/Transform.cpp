@@ -7,6 +7,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 [[gnu::always_inline]] inline uint64_t Transform::RefreshRoot() const {
@@ -48,13 +52,49 @@ Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
   return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
 }
 
+[[gnu::always_inline]] inline bool IsIdentity(const Quat& q) {
+  return q.w == 1.0f && std::bit_cast<uint32_t>(q.x) == 0 && std::bit_cast<uint32_t>(q.y) == 0 &&
+         std::bit_cast<uint32_t>(q.z) == 0;
+}
+
 // glm::inverse without its four divisions for the exact identity, the usual rotation of the
 // containers that troops and pools sit under. The conjugate's zeros are negative, as glm's are.
 [[gnu::always_inline]] inline Quat Inverse(const Quat& q) {
-  if (q.w == 1.0f && std::bit_cast<uint32_t>(q.x) == 0 && std::bit_cast<uint32_t>(q.y) == 0 &&
-      std::bit_cast<uint32_t>(q.z) == 0)
-    return Quat(1.0f, -0.0f, -0.0f, -0.0f);
+  if (IsIdentity(q)) return Quat(1.0f, -0.0f, -0.0f, -0.0f);
   return glm::inverse(q);
+}
+
+// Whether every value is finite and none is -0. Under the identity's inverse (1, -0, -0, -0), glm's
+// products work each component out as itself times one plus products of the other components with
+// -0, which are zeros of either sign; so each comes out as itself, bit for bit, unless it is -0 (a
+// +0 among the zeros makes it +0) or something is not finite (a zero times infinity is a NaN).
+template <size_t N>
+[[gnu::always_inline]] inline bool KeptByIdentity(const float* v) {
+#if defined(__SSE2__)
+  // All lanes at once; a three-value check fills the fourth lane with +0, which passes.
+  const __m128 x = N == 4 ? _mm_loadu_ps(v) : _mm_set_ps(0.0f, v[2], v[1], v[0]);
+  const __m128i b = _mm_castps_si128(x);
+  const __m128i inf = _mm_set1_epi32(0x7f800000);
+  const __m128i bad = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(b, inf), inf),
+                                   _mm_cmpeq_epi32(b, _mm_set1_epi32(static_cast<int>(0x80000000u))));
+  return _mm_movemask_epi8(bad) == 0;
+#else
+  bool ok = true;
+  for (size_t i = 0; i < N; ++i) {
+    const uint32_t b = std::bit_cast<uint32_t>(v[i]);
+    ok &= (b & 0x7f800000u) != 0x7f800000u && b != 0x80000000u;
+  }
+  return ok;
+#endif
+}
+
+// Inverse(r) * q, exactly.
+[[gnu::always_inline]] inline Quat LocalRotation(const Quat& r, const Quat& q) {
+  if (IsIdentity(r)) {
+    if (KeptByIdentity<4>(&q.x)) return q;
+    return Quat(1.0f, -0.0f, -0.0f, -0.0f) * q;
+  }
+  return glm::inverse(r) * q;
 }
 }  // namespace
 
@@ -62,7 +102,12 @@ Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
 // stack in pieces the store buffer cannot forward, a stall on every world-space write.
 [[gnu::always_inline]] inline void Transform::LocalFromWorld(const Vec3& world, Vec3& out) const {
   if (!Current()) Refresh();
-  out = SafeDivide(Inverse(rotation_) * (world - position_), scale_);
+  const Vec3 d = world - position_;
+  // Turned by the identity's inverse, such an offset comes out as it went in (see KeptByIdentity).
+  if (IsIdentity(rotation_) && KeptByIdentity<3>(&d.x))
+    out = SafeDivide(d, scale_);
+  else
+    out = SafeDivide(Inverse(rotation_) * d, scale_);
 }
 
 void Transform::SetPosition(const Vec3& p) {
@@ -74,12 +119,12 @@ void Transform::SetPosition(const Vec3& p) {
 }
 
 void Transform::SetRotation(const Quat& q) {
-  SetLocalRotation(parent_ ? Inverse(parent_->rotation()) * q : q);
+  SetLocalRotation(parent_ ? LocalRotation(parent_->rotation(), q) : q);
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   if (parent_) {
-    const Quat local = Inverse(parent_->rotation()) * q;
+    const Quat local = LocalRotation(parent_->rotation(), q);
     parent_->LocalFromWorld(p, localPosition_);
     localRotation_ = glm::normalize(local);
     MarkDirty();

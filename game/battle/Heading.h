@@ -1,5 +1,7 @@
 #pragma once
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Math.h"
 
@@ -40,6 +42,26 @@ inline void StoreHeadingRotation(float degrees, engine::Quat& out) {
   }
   constexpr engine::Quat kZeroAngle{1.0f, 0.0f, 0.0f, 0.0f};
   out = glm::angleAxis(degrees * engine::kDeg2Rad, engine::kUp) * kZeroAngle * kZeroAngle;
+}
+
+// rot * kForward and rot * kRight, exactly as glm works them out. A troop's heading is a pure yaw,
+// (w, +0, y, +0): then every product with a zero part is a zero of known sign, each sum with such a
+// zero is its other term, and the two vectors come out as (2yw, +0, 1 - 2yy) and (1 - 2yy, +0, -2yw),
+// with the very roundings of the full products. That holds while yw and yy are normal floats (no
+// product with a nonzero part comes out zero) and nothing is infinite or NaN; else the full products.
+inline void YawAxes(const engine::Quat& rot, engine::Vec3& fwd, engine::Vec3& right) {
+  const float y = rot.y, w = rot.w;
+  const bool zeroSides = std::bit_cast<uint32_t>(rot.x) == 0 && std::bit_cast<uint32_t>(rot.z) == 0;
+  const float ay = std::abs(y), aw = std::abs(w);
+  if (zeroSides && ay >= 1e-18f && ay <= 1e18f && aw >= 1e-18f && aw <= 1e18f) {
+    const float a = (y * w) * 2.0f;
+    const float b = 1.0f - (y * y) * 2.0f;
+    fwd = {a, 0.0f, b};
+    right = {b, 0.0f, -a};
+    return;
+  }
+  fwd = rot * engine::kForward;
+  right = rot * engine::kRight;
 }
 
 // The facing test of a turning unit, dot(fwd, to / |to|) >= cone for a cone in (0, 1), with the very

@@ -308,10 +308,16 @@ void PlayerMovement::Step() {
   }
   // Neither the move (a request for the physics step) nor the animation it may start turns the unit:
   // one reading of its heading serves both stages.
+  // The turn reaches its target's placement through the target's behaviour: that line is asked for
+  // now, to arrive while the move is made. The move only requests and sets animation values, so the
+  // target found now is still the one there for the turn.
+  PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
+  if (target) __builtin_prefetch(&target->thisTR);
   const engine::Quat rot = thisTR->rotation();
-  const Vec3 fwd = rot * engine::kForward;
+  Vec3 fwd, right;
+  YawAxes(rot, fwd, right);
   MoveStep(fwd);
-  if (currentMovementState != MovementState::START_FLYING) TurnStep(rot, fwd);
+  if (currentMovementState != MovementState::START_FLYING) TurnStep(target, rot, fwd, right);
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
@@ -379,8 +385,8 @@ void PlayerMovement::MoveStep(const Vec3& fwd) {
   thisRB->MovePosition(p);
 }
 
-void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
-  PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
+void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, const Vec3& fwd,
+                              const Vec3& right) {
   // The record's transform is the target behaviour's own object's, gone only with the behaviour, so
   // it is read through the behaviour's cached pointer (set on waking) without a second handle lookup.
   engine::Transform* targetTR = !target          ? nullptr
@@ -391,7 +397,6 @@ void PlayerMovement::TurnStep(const engine::Quat& rot, const Vec3& fwd) {
     return;
   }
   const Vec3 pos = thisTR->position();
-  const Vec3 right = rot * engine::kRight;
   Vec3 aim = targetTR->position();
   if (specialBotType == SpecialBotType::HORSE) aim -= right;  // pass the target on its right-hand side
   const float now = Now();

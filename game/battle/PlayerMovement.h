@@ -223,9 +223,11 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   engine::Transform* MachineTransform();
   void FindNextMove();
   void HandleTargetDistance();
-  // The unit's world rotation and its forward vector, read once for both.
+  // The unit's world rotation and its forward and right vectors, worked out once for both, and the
+  // target's behaviour (null for none).
   void MoveStep(const engine::Vec3& fwd);
-  void TurnStep(const engine::Quat& rot, const engine::Vec3& fwd);
+  void TurnStep(PlayerMovement* target, const engine::Quat& rot, const engine::Vec3& fwd,
+                const engine::Vec3& right);
   void EnterState();
   void KeepUpright(bool zeroHeight);
   void TintMarker();

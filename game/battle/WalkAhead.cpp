@@ -31,12 +31,6 @@ void WalkAhead::Turn(uint64_t walk) {
   current_.clear();  // keeps its room: a steady battle allocates nothing here
 }
 
-bool WalkAhead::Wants(uint64_t walk) {
-  Turn(walk);
-  ++counted_;
-  return lastCounted_ >= minWalk;
-}
-
 void WalkAhead::Visit(uint64_t walk, const Lines& lines) {
   Turn(walk);
   const size_t next = current_.size() + kAhead;

@@ -33,7 +33,12 @@ class WalkAhead {
   // Counts a unit into `walk` and says whether it should hand its lines over (then by Visit): not
   // while the walks are shorter than minWalk, whose blocks all stay in the cache from one walk to the
   // next, so that asking for them again would only cost the asking.
-  bool Wants(uint64_t walk);
+  // Inline: every unit asks, in every decision and physics step, and a small battle asks for nothing.
+  bool Wants(uint64_t walk) {
+    if (walk != walk_) Turn(walk);
+    ++counted_;
+    return lastCounted_ >= minWalk;
+  }
   size_t minWalk = 1024;
 
   // The record of the walk under way and the one before, unit by unit (for tests).

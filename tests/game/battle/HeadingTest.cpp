@@ -120,5 +120,62 @@ TEST(Heading, FacingTestIsExactlyTheWrittenTest) {
   }
 }
 
+// Every troop's move and turn read these two vectors: they must be the very floats of the full
+// products, or battles change.
+TEST(Heading, YawAxesAreExactlyTheRotatedAxes) {
+  auto same = [](const engine::Vec3& a, const engine::Vec3& b) {
+    for (int i = 0; i < 3; ++i)
+      if (!(std::isnan(a[i]) && std::isnan(b[i])) &&
+          std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i]))
+        return false;
+    return true;
+  };
+  auto check = [&](const engine::Quat& q) {
+    engine::Vec3 fwd, right;
+    YawAxes(q, fwd, right);
+    return same(fwd, q * engine::kForward) && same(right, q * engine::kRight);
+  };
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    engine::Quat q;  // w, x, y, z
+  };
+  const Case cases[] = {
+      {"Identity", {1, 0, 0, 0}},
+      {"HalfTurn", {0, 0, 1, 0}},
+      {"NegativeHalfAngle", {-0.6f, 0, 0.8f, 0}},
+      {"NegativeSine", {0.8f, 0, -0.6f, 0}},
+      {"NegativeZeroYaw", {1, 0, -0.0f, 0}},
+      {"NegativeZeroSide", {0.8f, -0.0f, 0.6f, 0}},
+      {"NegativeZeroOtherSide", {0.8f, 0, 0.6f, -0.0f}},
+      {"TinySine", {1, 0, 1e-20f, 0}},
+      {"TinyCosine", {1e-20f, 0, 1, 0}},
+      {"DenormalSine", {1, 0, 1e-40f, 0}},
+      {"JustNormalProducts", {1, 0, 1.1e-18f, 0}},
+      {"HugeSine", {1, 0, 1e19f, 0}},
+      {"NotNormalised", {2, 0, 0.5f, 0}},
+      {"Pitched", {0.9f, 0.1f, 0.4f, 0}},
+      {"Rolled", {0.9f, 0, 0.4f, 0.1f}},
+      {"InfiniteSine", {1, 0, kInf, 0}},
+      {"InfiniteCosine", {kInf, 0, 0.5f, 0}},
+      {"NaNSine", {1, 0, nan, 0}},
+      {"NaNCosine", {nan, 0, 0.5f, 0}},
+      {"NaNSide", {0.8f, nan, 0.6f, 0}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(check(c.q)) << c.name;
+
+  // Headings as turns store them, and as a troop reads them back under its unturned container.
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> deg(-720.0f, 720.0f);
+  const engine::Quat container{1, 0, 0, 0};
+  for (int i = 0; i < 20000; ++i) {
+    engine::Quat q;
+    StoreHeadingRotation(deg(rng), q);
+    ASSERT_TRUE(check(q)) << i;
+    ASSERT_TRUE(check(container * q)) << i;
+  }
+}
+
 }  // namespace
 }  // namespace game
