@@ -27,6 +27,12 @@ class RefBase {
   }
   ~RefBase();
 
+  // What the handle names, for holders that keep what it resolved to: while its table's
+  // unregistrations stand, the same table, slot and generation resolve the same.
+  const HandleTable* table() const { return table_; }
+  uint32_t slot() const { return slot_; }
+  uint32_t generation() const { return generation_; }
+
   bool operator==(const RefBase& o) const {
     return ResolveObject() == o.ResolveObject();
   }
