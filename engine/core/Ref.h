@@ -70,6 +70,10 @@ class CloneContext {
     const Object* original;
     const Object* copy;
   };
+  // Room left by earlier copies on this thread, lent to the next: pooled objects are copied in the
+  // middle of a fight, and these lists would go to the heap anew for each.
+  static std::vector<std::vector<Pair>>& SparePairs();
+  static std::vector<std::vector<RefBase*>>& SpareRefs();
   std::vector<Pair> pairs_;
   std::vector<RefBase*> refs_;
   CloneContext* previous_ = nullptr;
