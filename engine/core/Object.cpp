@@ -27,6 +27,7 @@ void HandleTable::Unregister(Object& o) {
   s.object = nullptr;
   ++s.generation;
   free_.push_back(o.slot_);
+  ++unregistrations_;
   o.table_ = nullptr;
 }
 

@@ -44,6 +44,9 @@ class HandleTable {
     return s.generation == generation ? s.object : nullptr;
   }
   size_t liveCount() const { return slots_.size() - free_.size(); }
+  // Counts every unregistration. While it stands, every handle resolves as it did when it was last
+  // read: only an unregistration empties a slot or renews its generation.
+  uint64_t unregistrations() const { return unregistrations_; }
 
  private:
   struct Slot {
@@ -52,6 +55,7 @@ class HandleTable {
   };
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
+  uint64_t unregistrations_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/Ref.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -27,10 +28,34 @@ void RefBase::Bind(const Object* o) {
   generation_ = o->generation_;
 }
 
-CloneContext::CloneContext() : previous_(tCurrent) { tCurrent = this; }
+std::vector<std::vector<CloneContext::Pair>>& CloneContext::SparePairs() {
+  thread_local std::vector<std::vector<Pair>> spare;
+  return spare;
+}
+
+std::vector<std::vector<RefBase*>>& CloneContext::SpareRefs() {
+  thread_local std::vector<std::vector<RefBase*>> spare;
+  return spare;
+}
+
+CloneContext::CloneContext() : previous_(tCurrent) {
+  if (auto& s = SparePairs(); !s.empty()) {
+    pairs_ = std::move(s.back());
+    s.pop_back();
+  }
+  if (auto& s = SpareRefs(); !s.empty()) {
+    refs_ = std::move(s.back());
+    s.pop_back();
+  }
+  tCurrent = this;
+}
 
 CloneContext::~CloneContext() {
   if (active_) tCurrent = previous_;
+  pairs_.clear();
+  refs_.clear();
+  SparePairs().push_back(std::move(pairs_));
+  SpareRefs().push_back(std::move(refs_));
 }
 
 CloneContext* CloneContext::current() { return tCurrent; }

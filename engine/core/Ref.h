@@ -27,6 +27,12 @@ class RefBase {
   }
   ~RefBase();
 
+  // What the handle names, for holders that keep what it resolved to: while its table's
+  // unregistrations stand, the same table, slot and generation resolve the same.
+  const HandleTable* table() const { return table_; }
+  uint32_t slot() const { return slot_; }
+  uint32_t generation() const { return generation_; }
+
   bool operator==(const RefBase& o) const {
     return ResolveObject() == o.ResolveObject();
   }
@@ -64,6 +70,10 @@ class CloneContext {
     const Object* original;
     const Object* copy;
   };
+  // Room left by earlier copies on this thread, lent to the next: pooled objects are copied in the
+  // middle of a fight, and these lists would go to the heap anew for each.
+  static std::vector<std::vector<Pair>>& SparePairs();
+  static std::vector<std::vector<RefBase*>>& SpareRefs();
   std::vector<Pair> pairs_;
   std::vector<RefBase*> refs_;
   CloneContext* previous_ = nullptr;

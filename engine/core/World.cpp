@@ -301,6 +301,9 @@ GameObject& World::CloneTree(const GameObject& src, Transform* parent, CloneCont
   dt.MarkDirty();
   ctx.Map(src, dst);
   ctx.Map(st, dt);
+  // Room for the copy's lists at once: a pool copies its template in mid-fight.
+  dst.components_.reserve(src.components_.size());
+  dt.children_.reserve(st.children_.size());
   for (const auto& c : src.components_) {
     if (c->destroying_) continue;
     assert(c->clone_ && "component type cannot be copied");

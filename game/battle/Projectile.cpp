@@ -54,8 +54,11 @@ float Projectile::DeltaTime() const {
 bool Projectile::FlyArc(const engine::Vec3& rotateDir, float rotateSpeed) {
   if (Grounded()) return false;
   const float dt = DeltaTime();
-  thisTR->SetPosition(thisTR->position() + thisTR->forward() * speed * dt);
-  thisTR->Rotate(rotateDir * rotateSpeed * dt, engine::Space::World);
+  // The world rotation as it stands before the move, which leaves it as it is: read again after the
+  // write, it would be worked out afresh from the parent's.
+  const engine::Quat rot = thisTR->rotation();
+  thisTR->SetPosition(thisTR->position() + rot * engine::kForward * speed * dt);
+  thisTR->SetRotation(engine::EulerToQuat(rotateDir * rotateSpeed * dt) * rot);
   return true;
 }
 

@@ -54,16 +54,55 @@ bool Flying(const PlayerMovement* pm) {
 
 }  // namespace
 
+void TargetIndex::BeginPass(const BotRegistry& bots) {
+  const bool still =
+      knownTable_ && knownBots_ == &bots && knownTable_->unregistrations() == knownUnregistrations_;
+  if (!still) {
+    known_.assign(bots.size(), Known{});
+    knownBots_ = &bots;
+    knownTable_ = nullptr;
+  } else {
+    known_.resize(bots.size());
+  }
+}
+
+void TargetIndex::EndPass() {
+  if (knownTable_) knownUnregistrations_ = knownTable_->unregistrations();
+}
+
+template <class T>
+const T* TargetIndex::Resolve(const engine::Ref<T>& ref, const T*& known, uint32_t& slot,
+                              uint32_t& generation) {
+  const engine::HandleTable* table = ref.table();
+  if (table && table == knownTable_ && ref.slot() == slot && ref.generation() == generation) return known;
+  const T* p = ref.get();
+  if (!knownTable_) knownTable_ = table;  // whatever was known was emptied when the pass began
+  if (table && table == knownTable_) {
+    known = p;
+    slot = ref.slot();
+    generation = ref.generation();
+  }
+  return p;
+}
+
 void TargetIndex::ReadRegistry(const BotRegistry& bots) {
   // Each unit costs three waits on memory, one after the other: its record's handles, its behaviour,
   // its placement. The handles are taken in a first pass, and the second asks a few units ahead, so
   // that the waits of many units overlap instead of queueing.
   const std::vector<BotInfo*>& all = bots.entries();
   seen_.resize(all.size());  // keeps its room from build to build
+  BeginPass(bots);
   for (size_t i = 0; i < all.size(); ++i) {
     BotInfo* e = all[i];
-    seen_[i] = e ? Seen{e, e->playerMovement.get(), e->transform.get()} : Seen{};
+    if (!e) {
+      seen_[i] = Seen{};
+      continue;
+    }
+    Known& k = known_[i];
+    seen_[i] = Seen{e, Resolve(e->playerMovement, k.pm, k.pmSlot, k.pmGeneration),
+                    Resolve(e->transform, k.tr, k.trSlot, k.trGeneration)};
   }
+  EndPass();
 }
 
 void TargetIndex::Build(const BotRegistry& bots) {
@@ -106,9 +145,15 @@ void TargetIndex::Refresh(const BotRegistry& bots) {
   // outside it, to see whether one has come alive. That halves the handle lookups of a step.
   const std::vector<BotInfo*>& all = bots.entries();
   seen_.resize(all.size());
+  BeginPass(bots);
   for (size_t i = 0; i < all.size(); ++i) {
     BotInfo* e = all[i];
-    seen_[i] = e ? Seen{e, nullptr, e->transform.get()} : Seen{};
+    if (!e) {
+      seen_[i] = Seen{};
+      continue;
+    }
+    Known& k = known_[i];
+    seen_[i] = Seen{e, nullptr, Resolve(e->transform, k.tr, k.trSlot, k.trGeneration)};
   }
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < seen_.size(); ++i) {
@@ -117,7 +162,9 @@ void TargetIndex::Refresh(const BotRegistry& bots) {
     const Seen& u = seen_[i];
     const uint32_t w = where_[i];
     if (w == kNowhere) {
-      const PlayerMovement* pm = u.info ? u.info->playerMovement.get() : nullptr;
+      Known& known = known_[i];
+      const PlayerMovement* pm =
+          u.info ? Resolve(u.info->playerMovement, known.pm, known.pmSlot, known.pmGeneration) : nullptr;
       if (pm && !pm->isDead && u.tr) return Build(bots);  // alive now, and not in the tree
       continue;
     }
@@ -129,6 +176,7 @@ void TargetIndex::Refresh(const BotRegistry& bots) {
     // (it is no longer a candidate, and a box may be larger than its entries).
     if (!(w & kAside) && u.tr) e.p = u.tr->position();
   }
+  EndPass();
   for (Side& s : sides_) FitBoxes(s);
   ++refits_;
 }

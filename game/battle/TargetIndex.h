@@ -5,8 +5,11 @@
 #include "engine/core/Math.h"
 
 namespace engine {
+class HandleTable;
 class Transform;
-}
+template <class T>
+class Ref;
+}  // namespace engine
 
 namespace game {
 
@@ -77,6 +80,24 @@ class TargetIndex {
   // (airborne then), or nowhere (dead, without a behaviour or a placement).
   static constexpr uint32_t kNowhere = ~0u, kAside = 1u << 31, kPlayerSide = 1u << 30;
   std::vector<uint32_t> where_;
+
+  // What each registry entry's handles resolved to, with the handles as they were. While nothing in
+  // the world has been unregistered since, the same handle gives the same answer without its slot
+  // being read (a wait on memory for every unit, every step). Emptied whenever that may not hold.
+  struct Known {
+    const engine::Transform* tr = nullptr;
+    const PlayerMovement* pm = nullptr;
+    uint32_t trSlot = 0, trGeneration = 0;  // generation 0: nothing known (a live handle's is 1 or more)
+    uint32_t pmSlot = 0, pmGeneration = 0;
+  };
+  void BeginPass(const BotRegistry& bots);
+  void EndPass();
+  template <class T>
+  const T* Resolve(const engine::Ref<T>& ref, const T*& known, uint32_t& slot, uint32_t& generation);
+  std::vector<Known> known_;
+  const BotRegistry* knownBots_ = nullptr;
+  const engine::HandleTable* knownTable_ = nullptr;
+  uint64_t knownUnregistrations_ = 0;
 
   const BotRegistry* bots_ = nullptr;
   std::vector<Seen> seen_;

@@ -120,3 +120,24 @@ TEST(Instantiate, CopiesOfCopiesStillRemapAndPoolsCanGrow) {
   EXPECT_EQ(l->bone.get(), last->transform().Find("Arm/Hand"));
   EXPECT_EQ(l->outside.get(), t.manager);
 }
+
+// A pool growing from one template, copy after copy: each copy's links point into that copy alone,
+// never into one made before it.
+TEST(Instantiate, RepeatedCopiesOfOneTemplateEachLinkIntoThemselves) {
+  Template t;
+  auto& pools = t.w.CreateObject("Pools");
+  std::vector<GameObject*> copies;
+  for (int i = 0; i < 6; ++i) copies.push_back(&t.w.Instantiate(*t.root, &pools.transform()));
+  for (GameObject* copy : copies) {
+    const Linker* l = copy->GetComponent<Linker>();
+    Transform* arm = copy->transform().Find("Arm");
+    Transform* hand = copy->transform().Find("Arm/Hand");
+    ASSERT_TRUE(l && arm && hand);
+    EXPECT_EQ(l->sibling.get(), &arm->gameObject());
+    EXPECT_EQ(l->bone.get(), hand);
+    EXPECT_EQ(l->peer.get(), hand->gameObject().GetComponent<Linker>());
+    ASSERT_EQ(l->bones.size(), 3u);
+    EXPECT_EQ(l->bones[1].get(), hand);
+    EXPECT_EQ(l->outside.get(), t.manager);
+  }
+}

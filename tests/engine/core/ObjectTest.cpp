@@ -135,6 +135,44 @@ TEST(Notices, UpdatesKeepCreationOrderThroughManyToggles) {
   }
 }
 
+// Frames of a pool-like churn: components hidden and shown in bursts (the list's holes now few, now
+// most of it), some destroyed for good and new ones created behind them. Every walk visits exactly the
+// live, enabled ones in creation order.
+TEST(Notices, UpdatesKeepCreationOrderThroughChurn) {
+  World w;
+  std::vector<int> seen;
+  std::vector<Counted*> all;
+  auto make = [&] {
+    auto& c = w.CreateObject("c").AddComponent<Counted>();
+    c.seen = &seen;
+    c.id = static_cast<int>(all.size());
+    all.push_back(&c);
+  };
+  for (int i = 0; i < 300; ++i) make();
+  uint32_t rng = 777;
+  auto next = [&] { return (rng = rng * 1664525u + 1013904223u) >> 8; };
+  for (int frame = 0; frame < 120; ++frame) {
+    // Bursts: a quiet frame toggles a few, a busy one most of the list.
+    const int toggles = frame % 10 == 3 ? 250 : static_cast<int>(next() % 12);
+    for (int k = 0; k < toggles; ++k)
+      if (Counted* c = all[next() % all.size()]) c->SetEnabled(!c->enabled());
+    if (frame % 7 == 5)
+      for (int k = 0; k < 3; ++k)
+        if (Counted*& c = all[next() % all.size()]) {
+          w.Destroy(c->gameObject());
+          c = nullptr;
+        }
+    w.FlushDestroyed();
+    if (frame % 5 == 1) make();
+    seen.clear();
+    w.Frame(0.01f);
+    std::vector<int> expected;
+    for (const Counted* c : all)
+      if (c && c->enabled()) expected.push_back(c->id);
+    ASSERT_EQ(seen, expected) << "frame " << frame;
+  }
+}
+
 // Toggles another component from inside its own notices.
 class Toggler : public Component {
  public:

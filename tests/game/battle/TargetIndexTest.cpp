@@ -136,6 +136,69 @@ TEST(TargetIndex, ASideWipedOutIsAnsweredAsThePlainPassesUntilOneStandsAgain) {
   }
 }
 
+// Between steps a record's handles may come to name something else, or what they named may go,
+// and unrelated objects may come and go around them: every later answer is still the plain passes'.
+TEST(TargetIndex, RecordsWhoseHandlesChangeAreReadAfresh) {
+  enum class Change { SwapPlacements, FollowAnotherObject, AnotherObjectGoes, OwnObjectGoes };
+  const struct {
+    const char* name;
+    Change change;
+  } cases[] = {
+      {"two records swap placements", Change::SwapPlacements},
+      {"a record follows a new object", Change::FollowAnotherObject},
+      {"an unrelated object goes, one is made", Change::AnotherObjectGoes},
+      {"a unit's object goes", Change::OwnObjectGoes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleFixture f;
+    std::vector<PlayerMovement*> units;
+    for (int i = 0; i < 24; ++i)
+      units.push_back(&f.Unit(std::string("u").append(std::to_string(i)), i % 2 == 0,
+                              {float(i % 6) * 3.0f, 0, float(i / 6) * 3.0f}, 0,
+                              [](PlayerMovement& u) { u.stay = true; }));
+    engine::GameObject& spare = f.world.CreateObject("spare");
+    auto compare = [&](const char* when) {
+      for (int x = -2; x <= 6; ++x)
+        for (int z = -2; z <= 4; ++z)
+          for (const PlayerMovement* asker : {units[0], units[1]}) {
+            const engine::Vec3 at{float(x) * 3.1f, 0, float(z) * 3.1f};
+            ASSERT_EQ(f.gc->GetNearestTarget(at, asker), f.gc->GetNearestTargetLinear(at, asker))
+                << when << " at " << x << "," << z;
+            ASSERT_EQ(f.gc->GetNearestTarget(at, asker, 4.0f), f.gc->GetNearestTargetLinear(at, asker, 4.0f))
+                << when << " at " << x << "," << z;
+          }
+    };
+    compare("built");
+    f.Frames(1);
+    compare("refitted");
+    BotInfo& a = f.infos[3];  // a player far from the enemy at the other corner
+    BotInfo& b = f.infos[20];
+    switch (c.change) {
+      case Change::SwapPlacements:
+        std::swap(a.transform, b.transform);
+        break;
+      case Change::FollowAnotherObject:
+        spare.transform().SetPosition({40, 0, 40});
+        a.transform = spare.transform();
+        break;
+      case Change::AnotherObjectGoes:
+        f.world.Destroy(spare);
+        f.world.CreateObject("newer");
+        units[5]->transform().SetPosition({-9, 0, -9});
+        break;
+      case Change::OwnObjectGoes:
+        f.world.Destroy(units[7]->gameObject());
+        units[9]->transform().SetPosition({25, 0, 0});
+        break;
+    }
+    f.Frames(1);
+    compare("changed");
+    f.Frames(1);
+    compare("a step later");
+  }
+}
+
 TEST(TargetIndex, AFarArmyIsFound) {
   BattleFixture f;
   for (int i = 0; i < 50; ++i)
