@@ -33,7 +33,7 @@ void AnimationSystem::Tidy() {
 
 void AnimationSystem::Animate(float dt) {
   Tidy();
-  Animator::AdvanceAll(list_, dt, samples_, world_);
+  Animator::AdvanceAll(list_, dt, samples_);
   samples_.Forget();
   Tidy();
 }

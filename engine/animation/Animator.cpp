@@ -337,7 +337,7 @@ void Animator::Take(const AnimatorTransition& t, int depth) {
   Enter(t.to, depth);
 }
 
-void Animator::Advance(float dt, PoseSampleCache& samples, const World& world) {
+void Animator::Advance(float dt, PoseSampleCache& samples) {
   if (!isInitialized() || state_ < 0 || !(dt > 0)) return;
   const AnimatorController& c = *controller_;
   const AnimatorState& s = c.states[state_];
@@ -366,7 +366,7 @@ void Animator::Advance(float dt, PoseSampleCache& samples, const World& world) {
   } else {
     TestTransitions(t0, t1);
   }
-  WritePose(samples, world);
+  WritePose(samples);
 }
 
 void Animator::TestTransitions(double t0, double t1) {
@@ -478,20 +478,13 @@ void Animator::FindReceivers() {
 }
 
 // Twice a frame per animator: the check stays inline, the rare walk does not.
-inline Transform* const* Animator::Bones(const World& world) {
-  const uint64_t edits = world.childEdits();
-  if (pointersValid_) [[likely]] {
-    if (edits == editsSeen_) [[likely]]
-      return bonePointers_;
-    if (rig_->departuresBelow() == rigDepartures_) {
-      editsSeen_ = edits;
-      return bonePointers_;
-    }
-  }
-  return ResolveBones(world);
+inline Transform* const* Animator::Bones() {
+  if (pointersValid_ && rig_->departuresBelow() == rigDepartures_) [[likely]]
+    return bonePointers_;
+  return ResolveBones();
 }
 
-Transform* const* Animator::ResolveBones(const World& world) {
+Transform* const* Animator::ResolveBones() {
   boneCount_ = bones_.size();
   if (boneCount_ > kInlineBones) {
     spillBones_.resize(boneCount_);
@@ -508,7 +501,6 @@ Transform* const* Animator::ResolveBones(const World& world) {
     if (t && !t->IsChildOf(*rig_)) inside = false;
   }
   rigDepartures_ = rig_->departuresBelow();
-  editsSeen_ = world.childEdits();
   pointersValid_ = inside;
   return bonePointers_;
 }
@@ -521,34 +513,33 @@ void Animator::PrefetchSelf() const {
   __builtin_prefetch(to);
 }
 
-void Animator::PrefetchBones(const World& world) {
+void Animator::PrefetchBones() {
   if (!bound_) return;
-  Transform* const* bones = Bones(world);
+  Transform* const* bones = Bones();
   // Unrolled: in a battle small enough for the caches the loop is all this costs.
 #pragma GCC unroll 4
   for (size_t i = 0; i < boneCount_; ++i)
     if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
 
-void Animator::PrefetchArrays(const World& world) const {
+void Animator::PrefetchArrays() const {
   constexpr size_t kLine = 64;
   if (bonePointers_ != inlineBones_) {  // those in the object came with PrefetchSelf
     const char* b = reinterpret_cast<const char*>(bonePointers_);
     for (size_t off = 0; off < boneCount_ * sizeof(bonePointers_[0]); off += kLine)
       __builtin_prefetch(b + off);
   }
-  // Bones() reads the rig's departure count on a frame after a child list changed, from the tail of
-  // the transform that no other step of the frame loads. The tail's last 64 bytes span at most two
-  // lines. Only a hint: should the count move elsewhere, a miss costs time, never a wrong pointer.
-  if (editsSeen_ != world.childEdits() && rig_) {
+  // Bones() reads the rig's departure count each frame, from the tail of the transform that no other
+  // step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
+  // count move elsewhere, a miss costs time, never a wrong pointer.
+  if (rig_) {
     const char* end = reinterpret_cast<const char*>(rig_) + sizeof(Transform);
     __builtin_prefetch(end - kLine);
     __builtin_prefetch(end - 1);
   }
 }
 
-void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples,
-                          const World& world) {
+void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples) {
   // Here rather than in the system, so that the fetches ahead are inlined into the walk.
   const size_t n = list.size();
   // The bones of a battle of a few hundred rigs are still near from the frame before (the rest of
@@ -559,13 +550,13 @@ void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSamp
   for (size_t i = 0; i < n; ++i) {
     // Steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
     if (i + 8 < n && list[i + 8]) list[i + 8]->PrefetchSelf();
-    if (i + 6 < n && list[i + 6]) list[i + 6]->PrefetchArrays(world);
-    if (fetchBones && i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones(world);
-    if (Animator* a = list[i]) a->Advance(dt, samples, world);
+    if (i + 6 < n && list[i + 6]) list[i + 6]->PrefetchArrays();
+    if (fetchBones && i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones();
+    if (Animator* a = list[i]) a->Advance(dt, samples);
   }
 }
 
-void Animator::WritePose(PoseSampleCache& cache, const World& world) {
+void Animator::WritePose(PoseSampleCache& cache) {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip || s.curves.empty()) return;  // a clip of events alone moves no bone
   const AnimationClip& clip = *s.clip;
@@ -576,7 +567,7 @@ void Animator::WritePose(PoseSampleCache& cache, const World& world) {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }
   const PoseSampleCache::Sample* samples = cache.Get(controller_, s, t);
-  Transform* const* bones = Bones(world);
+  Transform* const* bones = Bones();
   const CurveBinding* curves = s.curves.data();
   const size_t n = s.curves.size();
   // Every bone is in one world, so the pose is one run of writes against its clock. The clock is

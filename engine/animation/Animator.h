@@ -14,7 +14,6 @@ namespace engine {
 
 class AnimationEventReceiver;
 class AnimationSystem;
-class World;
 class PoseSampleCache;
 
 enum class AnimatorCullingMode : uint8_t { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
@@ -107,19 +106,18 @@ class Animator final : public Component {
 
   // Advances the animators of `list` as it stands now, in order; entries may turn null on the way,
   // and those added on the way wait for the next walk.
-  static void AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples,
-                         const World& world);
+  static void AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples);
   // Walks over more animators than this fetch their bones ahead.
   static constexpr size_t kFetchBonesAbove = 1024;
-  void Advance(float dt, PoseSampleCache& samples, const World& world);
+  void Advance(float dt, PoseSampleCache& samples);
   // Starts loading the fields Advance reads, for walks over many animators.
   void PrefetchSelf() const;
   // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
   // animator's cache misses with another's arithmetic (20,000 rigs do not fit in any cache).
-  void PrefetchBones(const World& world);
+  void PrefetchBones();
   // The step before: the bone pointers when a big rig keeps them elsewhere, and the rig's departure
   // count, which PrefetchBones reads.
-  void PrefetchArrays(const World& world) const;
+  void PrefetchArrays() const;
   void ResetParameters();
   void BindBones();
   void RestoreDefaultPose();
@@ -141,15 +139,14 @@ class Animator final : public Component {
   // Whether receivers_ still describes the object's component list.
   bool ReceiversCurrent() const;
   void FindReceivers();
-  void WritePose(PoseSampleCache& samples, const World& world);
+  void WritePose(PoseSampleCache& samples);
   const Value* Find(int id, ParameterType type) const;
   void SetInt(int id, ParameterType type, int value);
   // The bones as plain pointers, resolved again from the handles only when something has left the
   // rig's subtree since (every bone lies in it): resolving twelve handles a frame per rig costs as
-  // many cache misses in the handle table as writing the bones does. While no child list in the
-  // world has changed at all, not even the rig's departure count is read.
-  Transform* const* Bones(const World& world);
-  Transform* const* ResolveBones(const World& world);
+  // many cache misses in the handle table as writing the bones does.
+  Transform* const* Bones();
+  Transform* const* ResolveBones();
 
   // What every frame reads comes first and together, so fetching it ahead takes two or three lines
   // rather than the whole object.
@@ -162,9 +159,8 @@ class Animator final : public Component {
   Transform** bonePointers_ = inlineBones_;
   size_t boneCount_ = 0;  // of bonePointers_
   Transform* inlineBones_[kInlineBones];
-  // The world's child edits when the pointers were last known good. Any transform leaving any
-  // subtree edits a child list, so while the count stands the pointers need no other look.
-  uint64_t editsSeen_ = 0;
+  const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
+  uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
   int state_ = -1;
   // While heldFor_ is state_, the parameters have not changed since all of that state's transitions
   // were tested, and held_ marks those whose conditions held (any-state ones first, in order).
@@ -174,9 +170,6 @@ class Animator final : public Component {
   float speed_ = 1;
   bool pointersValid_ = false;
   bool bound_ = false;
-  // Past the fields fetched ahead: read only on a frame after a child list changed somewhere.
-  const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
-  uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
   // The parameters' values: in the object itself for the usual handful; a controller with more keeps
   // them in spill_. Past the fields fetched ahead: transitions read them only on a frame after one
   // changed, and 20,000 rigs' worth of fetches already keep every miss buffer busy.

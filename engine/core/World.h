@@ -96,9 +96,6 @@ class World {
   // copies of layers or of who is above whom can tell.
   uint32_t layerChanges() const { return layerChanges_; }
   uint32_t hierarchyChanges() const { return hierarchyChanges_; }
-  // Bumped on any change to any child list, so also whenever a transform leaves a subtree: a holder
-  // of pointers into subtrees that saw no bump since it last looked need not look at them again.
-  uint64_t childEdits() const { return childEdits_; }
 
  private:
   friend class GameObject;
