@@ -149,8 +149,9 @@ class Animator final : public Component {
   Transform* const* ResolveBones();
 
   // What every frame reads comes first and together, so fetching it ahead takes two or three lines
-  // rather than the whole object.
-  std::shared_ptr<const AnimatorController> controller_;
+  // rather than the whole object. Starting on a line, it takes exactly three: placed wherever the
+  // allocator put the object, the same fields spanned four.
+  alignas(64) std::shared_ptr<const AnimatorController> controller_;
   double time_ = 0;   // seconds of clip time in the current state
   double loops_ = 0;  // whole passes of a looping clip in time_, last frame (only ever a guess)
   // The bone pointers: in the object for a rig of the usual dozen bones, so writing a pose needs no

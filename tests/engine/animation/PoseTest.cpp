@@ -473,10 +473,23 @@ TEST_F(AnimationTest, BonesThatLeaveTheRigOrGoAwayAreNeverWrittenStale) {
     }
     if (fate != Fate::MovedOut && fate != Fate::Destroyed) world.Destroy(elsewhere);
     if (fate == Fate::MovedOutAndBackThenDestroyed) world.Destroy(arm->gameObject());
+    // Objects made once the arm is gone may live where it lived: none of them may be driven.
+    std::vector<Transform*> newcomers;
+    if (fate != Fate::MovedOut) {
+      world.Frame(0.1f);
+      for (int k = 0; k < 4; ++k) {
+        newcomers.push_back(&world.CreateObject("Newcomer").transform());
+        newcomers.back()->SetLocalPosition({-7, 0, 0});
+      }
+    }
     const Quat before = spine->localRotation();
     world.Frame(0.1f);
     world.Frame(0.1f);
     EXPECT_NE(spine->localRotation(), before) << "the rest of the rig still animates";
+    for (Transform* t : newcomers) {
+      EXPECT_EQ(t->localPosition(), Vec3(-7, 0, 0));
+      world.Destroy(t->gameObject());
+    }
     if (fate == Fate::MovedOut) {
       // Still bound, so still driven: the clip's Arm curve runs 0 -> 2 over its second, and the
       // animator has played 0.4 s of it (it starts on the frame after it is shown).
