@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/Lanes.h"
 
 namespace engine {
 
@@ -29,11 +30,14 @@ uint64_t Transform::Refresh() const {
   const uint64_t above = !p.parent_ ? p.RefreshRoot() : p.checked_ == now ? p.from_ : p.Refresh();
   const uint64_t newest = above > stamp_ ? above : stamp_;
   if (newest != from_) {
-    const Quat& pr = parent_->rotation_;
-    const Vec3& ps = parent_->scale_;
-    position_ = parent_->position_ + pr * (ps * localPosition_);
-    rotation_ = pr * localRotation_;
-    scale_ = ps * localScale_;
+    // In lanes: the operations GLM's scalar operators do, each in its order, so the same bits from
+    // far fewer instructions.
+    using physics_detail::Lanes;
+    const Lanes pr = Lanes::LoadQuat(p.rotation_), ps = Lanes::Load3(p.scale_);
+    (Lanes::Load3(p.position_) + physics_detail::Rotate(pr, ps * Lanes::Load3(localPosition_)))
+        .Store3(position_);
+    physics_detail::Compose(pr, Lanes::LoadQuat(localRotation_)).StoreQuat(rotation_);
+    (ps * Lanes::Load3(localScale_)).Store3(scale_);
     from_ = newest;
   }
   checked_ = now;

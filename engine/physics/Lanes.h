@@ -1,5 +1,5 @@
 #pragma once
-// Internal to engine/physics: four floats worked on at once, for placing colliders.
+// Internal to the engine: four floats worked on at once, for placing colliders and transforms.
 //
 // Every operation is the one IEEE operation per lane that the scalar code does, in the same order
 // and with the operands on the same sides, so a placement worked out here has the same bits as the
