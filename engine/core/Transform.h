@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <string_view>
 #include <vector>
 
@@ -105,6 +106,20 @@ class Transform final : public Object {
     return scale_;
   }
   Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+  // The same three without asking whether they are up to date: only right after version() or a
+  // read of one of them, with nothing written in between (a reader of all three asks once).
+  const Vec3& positionAsRead() const {
+    assert(Current());
+    return position_;
+  }
+  const Quat& rotationAsRead() const {
+    assert(Current());
+    return rotation_;
+  }
+  const Vec3& lossyScaleAsRead() const {
+    assert(Current());
+    return scale_;
+  }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
   void SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }

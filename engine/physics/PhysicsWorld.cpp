@@ -295,10 +295,11 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
   }
   if (force) k.def = ids_[slot].collider->shapeDef();
   k.seenGood = false;
+  // version() brought the world placement up to date, and nothing has been written since.
   const Transform& t = *k.transform;
-  const Lanes position = Lanes::Load3(t.position()), rotation = Lanes::LoadQuat(t.rotation());
+  const Lanes position = Lanes::Load3(t.positionAsRead()), rotation = Lanes::LoadQuat(t.rotationAsRead());
   Lanes min, max;
-  k.def.Place(position, rotation, Lanes::Load3(t.lossyScale()), p.item.shape, min, max);
+  k.def.Place(position, rotation, Lanes::Load3(t.lossyScaleAsRead()), p.item.shape, min, max);
   return WriteBounds(boxes_[slot], min, max);
 }
 
@@ -315,8 +316,8 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   // root and brings every one up to date: that walk costs more than placing it from the body down,
   // which reads only the local values of the chain and gives the same placement.
   if (t == body.transform || rehome_ ||
-      !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
-                     body.transform->lossyScale(), later)) {
+      !PlaceFromBody(slot, body.transform->position(), body.transform->rotationAsRead(),
+                     body.transform->lossyScaleAsRead(), later)) {
     later.place = false;
     later.width = Sync(slot, false);
   }
