@@ -269,15 +269,20 @@ float Width(const physics_detail::GridBox& box) {
 // holds them: compared with the kept copy and stored over it as they lie, bit for bit, instead of
 // taken apart into lanes of their own.
 static_assert(sizeof(Vec3) == 12 && sizeof(Quat) == 16 && alignof(Vec3) == 4 && alignof(Quat) == 4);
-void KeepLocalBits(const Transform& t, float* kept, Lanes& diff) {
+// Compared first and stored over the kept copy only when some level differs: most chains come
+// out the same, and then the stores would write back what is there.
+void CompareLocalBits(const Transform& t, const float* kept, Lanes& diff) {
   const float* from = &t.localPosition().x;
   assert(reinterpret_cast<const char*>(&t.localScale()) == reinterpret_cast<const char*>(from) + 28);
-  const Lanes a = Lanes::Load4(from), b = Lanes::Load4(from + 4), c = Lanes::Load2(from + 8);
-  diff = BitOr(diff, BitOr(BitXor(Lanes::Load4(kept), a),
-                           BitOr(BitXor(Lanes::Load4(kept + 4), b), BitXor(Lanes::Load2(kept + 8), c))));
-  a.Store4(kept);
-  b.Store4(kept + 4);
-  c.Store2(kept + 8);
+  diff = BitOr(diff, BitOr(BitXor(Lanes::Load4(kept), Lanes::Load4(from)),
+                           BitOr(BitXor(Lanes::Load4(kept + 4), Lanes::Load4(from + 4)),
+                                 BitXor(Lanes::Load2(kept + 8), Lanes::Load2(from + 8)))));
+}
+void KeepLocalBits(const Transform& t, float* kept) {
+  const float* from = &t.localPosition().x;
+  Lanes::Load4(from).Store4(kept);
+  Lanes::Load4(from + 4).Store4(kept + 4);
+  Lanes::Load2(from + 8).Store2(kept + 8);
 }
 }  // namespace
 
@@ -367,8 +372,8 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
     if (k.seenGood) k.seenGood = false;
   } else {
     Placement* seen = chainSeen_.data() + k.seenAt;
-    // Bit for bit, so that a sign of zero or a NaN is a change like any other; the kept copy is
-    // overwritten as it is compared.
+    // Bit for bit, so that a sign of zero or a NaN is a change like any other; the body's kept copy
+    // is overwritten as it is compared, the chain's only when some level of it differs.
     Lanes diff = Lanes::Zero();
     auto keep = [&diff](Placement& at, Lanes position, Lanes rotation, Lanes scale) {
       diff = BitOr(diff, BitOr(BitXor(Lanes::Load3(at.position), position),
@@ -386,8 +391,11 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
       static_assert(sizeof(Placement) == 40 && offsetof(Placement, rotation) == 12 &&
                     offsetof(Placement, scale) == 28);
       for (int d = depth - 1; d >= 0; --d)
-        KeepLocalBits(*chain[d], reinterpret_cast<float*>(seen + (depth - d)), diff);
-      if (AllBitsZero(diff) && k.seenGood) {
+        CompareLocalBits(*chain[d], reinterpret_cast<const float*>(seen + (depth - d)), diff);
+      if (!AllBitsZero(diff)) {
+        for (int d = depth - 1; d >= 0; --d)
+          KeepLocalBits(*chain[d], reinterpret_cast<float*>(seen + (depth - d)));
+      } else if (k.seenGood) {
         later.place = false;
         later.width = Width(boxes_[slot]);
         return true;
