@@ -320,9 +320,16 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   // Asking a collider's own transform whether it moved walks its whole chain of bones up to the
   // root and brings every one up to date: that walk costs more than placing it from the body down,
   // which reads only the local values of the chain and gives the same placement.
-  if (t == body.transform || rehome_ ||
-      !PlaceFromBody(slot, body.transform->position(), body.transform->rotationAsRead(),
-                     body.transform->lossyScaleAsRead(), later)) {
+  if (t == body.transform || rehome_) {
+    later.place = false;
+    later.width = Sync(slot, false);
+    return;
+  }
+  // The position first, on its own: it brings the other two up to date (the order in which a
+  // call's arguments are worked out is the compiler's).
+  const Vec3& position = body.transform->position();
+  if (!PlaceFromBody(slot, position, body.transform->rotationAsRead(), body.transform->lossyScaleAsRead(),
+                     later)) {
     later.place = false;
     later.width = Sync(slot, false);
   }
