@@ -178,6 +178,11 @@ class Transform final : public Object {
     __builtin_prefetch(&scale_.z);
   }
 
+  // Changes with every write of a local value and every re-parenting, to a value it never had
+  // before: a reader that kept the local values along with this can tell they still hold without
+  // comparing them.
+  uint64_t localStamp() const { return stamp_; }
+
   // Bumped whenever a transform leaves this one's subtree (re-parented out of it, or destroyed), so
   // a holder of raw pointers into the subtree can tell they may have gone stale.
   uint32_t departuresBelow() const { return departuresBelow_; }

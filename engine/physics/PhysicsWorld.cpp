@@ -395,14 +395,28 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
       // A body on the move: its bones are kept from the step it stands still.
       k.seenGood = false;
     } else {
-      static_assert(sizeof(Placement) == 40 && offsetof(Placement, rotation) == 12 &&
-                    offsetof(Placement, scale) == 28);
-      for (int d = depth - 1; d >= 0; --d)
-        CompareLocalBits(*chain[d], reinterpret_cast<const float*>(seen + (depth - d)), diff);
-      if (!AllBitsZero(diff)) {
-        for (int d = depth - 1; d >= 0; --d)
-          KeepLocalBits(*chain[d], reinterpret_cast<float*>(seen + (depth - d)));
-      } else if (k.seenGood) {
+      static_assert(offsetof(Placement, rotation) == 12 && offsetof(Placement, scale) == 28);
+      // A level not written since its values were kept still has them: only the others are
+      // compared (most bones of a unit standing still are not written at all). The stamps are good
+      // only once the whole chain was kept.
+      if (k.seenGood) {
+        for (int d = depth - 1; d >= 0; --d) {
+          const Transform& x = *chain[d];
+          Placement& at = seen[depth - d];
+          if (x.localStamp() != at.stamp) {
+            CompareLocalBits(x, &at.position.x, diff);
+            // Right when the values are the same; when they are not, all are kept anew below.
+            at.stamp = x.localStamp();
+          }
+        }
+      }
+      if (!k.seenGood || !AllBitsZero(diff)) {
+        for (int d = depth - 1; d >= 0; --d) {
+          Placement& at = seen[depth - d];
+          KeepLocalBits(*chain[d], &at.position.x);
+          at.stamp = chain[d]->localStamp();
+        }
+      } else {
         later.place = false;
         later.width = Width(boxes_[slot]);
         return true;
