@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/Lanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,16 +29,33 @@ uint64_t Transform::Refresh() const {
   const uint64_t now = *clock_;
   if (checked_ == now) return from_;
   // The level above is answered here, without a call, when it is a root (the containers most
-  // objects sit under) or was already checked at this clock.
+  // objects sit under), was already checked at this clock, or is an unmoved container under an
+  // unmoved root (an army's, where every troop sits): between two reads of a troop some write
+  // nearly always moved the clock, and the call that only found nothing changed above cost more
+  // than the troop's own check.
   const Transform& p = *parent_;
-  const uint64_t above = !p.parent_ ? p.RefreshRoot() : p.checked_ == now ? p.from_ : p.Refresh();
+  uint64_t above;
+  if (!p.parent_) {
+    above = p.RefreshRoot();
+  } else if (p.checked_ == now) {
+    above = p.from_;
+  } else if (const Transform& g = *p.parent_;
+             !g.parent_ && g.from_ == g.stamp_ && (g.stamp_ > p.stamp_ ? g.stamp_ : p.stamp_) == p.from_) {
+    p.checked_ = now;
+    above = p.from_;
+  } else {
+    above = p.Refresh();
+  }
   const uint64_t newest = above > stamp_ ? above : stamp_;
   if (newest != from_) {
-    const Quat& pr = parent_->rotation_;
-    const Vec3& ps = parent_->scale_;
-    position_ = parent_->position_ + pr * (ps * localPosition_);
-    rotation_ = pr * localRotation_;
-    scale_ = ps * localScale_;
+    // In lanes: the operations GLM's scalar operators do, each in its order, so the same bits from
+    // far fewer instructions.
+    using physics_detail::Lanes;
+    const Lanes pr = Lanes::LoadQuat(p.rotation_), ps = Lanes::Load3(p.scale_);
+    (Lanes::Load3(p.position_) + physics_detail::Rotate(pr, ps * Lanes::Load3(localPosition_)))
+        .Store3(position_);
+    physics_detail::Compose(pr, Lanes::LoadQuat(localRotation_)).StoreQuat(rotation_);
+    (ps * Lanes::Load3(localScale_)).Store3(scale_);
     from_ = newest;
   }
   checked_ = now;

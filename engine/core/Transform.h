@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <string_view>
 #include <vector>
 
@@ -105,6 +106,20 @@ class Transform final : public Object {
     return scale_;
   }
   Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+  // The same three without asking whether they are up to date: only right after version() or a
+  // read of one of them, with nothing written in between (a reader of all three asks once).
+  const Vec3& positionAsRead() const {
+    assert(Current());
+    return position_;
+  }
+  const Quat& rotationAsRead() const {
+    assert(Current());
+    return rotation_;
+  }
+  const Vec3& lossyScaleAsRead() const {
+    assert(Current());
+    return scale_;
+  }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
   void SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
@@ -162,6 +177,11 @@ class Transform final : public Object {
     __builtin_prefetch(&parent_);
     __builtin_prefetch(&scale_.z);
   }
+
+  // Changes with every write of a local value and every re-parenting, to a value it never had
+  // before: a reader that kept the local values along with this can tell they still hold without
+  // comparing them.
+  uint64_t localStamp() const { return stamp_; }
 
   // Bumped whenever a transform leaves this one's subtree (re-parented out of it, or destroyed), so
   // a holder of raw pointers into the subtree can tell they may have gone stale.

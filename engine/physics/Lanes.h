@@ -1,5 +1,5 @@
 #pragma once
-// Internal to engine/physics: four floats worked on at once, for placing colliders.
+// Internal to the engine: four floats worked on at once, for placing colliders and transforms.
 //
 // Every operation is the one IEEE operation per lane that the scalar code does, in the same order
 // and with the operands on the same sides, so a placement worked out here has the same bits as the
@@ -112,9 +112,11 @@ template <int I>
 inline float Lanes::Get() const {
   return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I)));
 }
+// As the integer shuffle: it writes a register of its own, where the float one overwrites its
+// source and so needs a copy made first whenever the source is still wanted (nearly always here).
 template <int I0, int I1, int I2, int I3>
 inline Lanes Lanes::Shuffle(Lanes a) {
-  return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(I3, I2, I1, I0))};
+  return {_mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(a.v), _MM_SHUFFLE(I3, I2, I1, I0)))};
 }
 template <int I0, int I1, int I2, int I3>
 inline Lanes Lanes::Shuffle2(Lanes a, Lanes b) {
@@ -291,10 +293,16 @@ inline Lanes GlmMax(Lanes a, Lanes b) {
 
 // rot * v as GLM works it out: v + (cross(u, v) * w + cross(u, cross(u, v))) * 2, u the rotation's
 // vector part. `rot` as LoadQuat gives it, `v` in lanes 0..2.
+// Lane 3 of the result is left as it comes, and lane 3 of rot's turned copies is what Compose's
+// are, so that a level placed with both shuffles the rotation once.
 inline Lanes Rotate(Lanes rot, Lanes v) {
-  const Lanes uYzx = Lanes::Shuffle<1, 2, 0, 3>(rot), uZxy = Lanes::Shuffle<2, 0, 1, 3>(rot);
-  const Lanes uv = uYzx * Lanes::Shuffle<2, 0, 1, 3>(v) - Lanes::Shuffle<1, 2, 0, 3>(v) * uZxy;
-  const Lanes uuv = uYzx * Lanes::Shuffle<2, 0, 1, 3>(uv) - Lanes::Shuffle<1, 2, 0, 3>(uv) * uZxy;
+  const Lanes uYzx = Lanes::Shuffle<1, 2, 0, 1>(rot), uZxy = Lanes::Shuffle<2, 0, 1, 2>(rot);
+  // cross(u, v) with its lanes in the order (z, x, y): the products of GLM's cross, one shuffle of
+  // v instead of two (the second product of each lane has its factors the other way round, which
+  // changes no bits).
+  const Lanes uvZxy = rot * Lanes::Shuffle<1, 2, 0, 3>(v) - uYzx * v;
+  const Lanes uuv = uYzx * uvZxy - Lanes::Shuffle<2, 0, 1, 3>(uvZxy) * uZxy;
+  const Lanes uv = Lanes::Shuffle<1, 2, 0, 3>(uvZxy);
   const Lanes w = Lanes::Shuffle<3, 3, 3, 3>(rot);
   return v + (uv * w + uuv) * Lanes::All(2.0f);
 }

@@ -269,15 +269,20 @@ float Width(const physics_detail::GridBox& box) {
 // holds them: compared with the kept copy and stored over it as they lie, bit for bit, instead of
 // taken apart into lanes of their own.
 static_assert(sizeof(Vec3) == 12 && sizeof(Quat) == 16 && alignof(Vec3) == 4 && alignof(Quat) == 4);
-void KeepLocalBits(const Transform& t, float* kept, Lanes& diff) {
+// Compared first and stored over the kept copy only when some level differs: most chains come
+// out the same, and then the stores would write back what is there.
+void CompareLocalBits(const Transform& t, const float* kept, Lanes& diff) {
   const float* from = &t.localPosition().x;
   assert(reinterpret_cast<const char*>(&t.localScale()) == reinterpret_cast<const char*>(from) + 28);
-  const Lanes a = Lanes::Load4(from), b = Lanes::Load4(from + 4), c = Lanes::Load2(from + 8);
-  diff = BitOr(diff, BitOr(BitXor(Lanes::Load4(kept), a),
-                           BitOr(BitXor(Lanes::Load4(kept + 4), b), BitXor(Lanes::Load2(kept + 8), c))));
-  a.Store4(kept);
-  b.Store4(kept + 4);
-  c.Store2(kept + 8);
+  diff = BitOr(diff, BitOr(BitXor(Lanes::Load4(kept), Lanes::Load4(from)),
+                           BitOr(BitXor(Lanes::Load4(kept + 4), Lanes::Load4(from + 4)),
+                                 BitXor(Lanes::Load2(kept + 8), Lanes::Load2(from + 8)))));
+}
+void KeepLocalBits(const Transform& t, float* kept) {
+  const float* from = &t.localPosition().x;
+  Lanes::Load4(from).Store4(kept);
+  Lanes::Load4(from + 4).Store4(kept + 4);
+  Lanes::Load2(from + 8).Store2(kept + 8);
 }
 }  // namespace
 
@@ -295,10 +300,11 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
   }
   if (force) k.def = ids_[slot].collider->shapeDef();
   k.seenGood = false;
+  // version() brought the world placement up to date, and nothing has been written since.
   const Transform& t = *k.transform;
-  const Lanes position = Lanes::Load3(t.position()), rotation = Lanes::LoadQuat(t.rotation());
+  const Lanes position = Lanes::Load3(t.positionAsRead()), rotation = Lanes::LoadQuat(t.rotationAsRead());
   Lanes min, max;
-  k.def.Place(position, rotation, Lanes::Load3(t.lossyScale()), p.item.shape, min, max);
+  k.def.Place(position, rotation, Lanes::Load3(t.lossyScaleAsRead()), p.item.shape, min, max);
   return WriteBounds(boxes_[slot], min, max);
 }
 
@@ -314,9 +320,16 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   // Asking a collider's own transform whether it moved walks its whole chain of bones up to the
   // root and brings every one up to date: that walk costs more than placing it from the body down,
   // which reads only the local values of the chain and gives the same placement.
-  if (t == body.transform || rehome_ ||
-      !PlaceFromBody(slot, body.transform->position(), body.transform->rotation(),
-                     body.transform->lossyScale(), later)) {
+  if (t == body.transform || rehome_) {
+    later.place = false;
+    later.width = Sync(slot, false);
+    return;
+  }
+  // The position first, on its own: it brings the other two up to date (the order in which a
+  // call's arguments are worked out is the compiler's).
+  const Vec3& position = body.transform->position();
+  if (!PlaceFromBody(slot, position, body.transform->rotationAsRead(), body.transform->lossyScaleAsRead(),
+                     later)) {
     later.place = false;
     later.width = Sync(slot, false);
   }
@@ -366,8 +379,8 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
     if (k.seenGood) k.seenGood = false;
   } else {
     Placement* seen = chainSeen_.data() + k.seenAt;
-    // Bit for bit, so that a sign of zero or a NaN is a change like any other; the kept copy is
-    // overwritten as it is compared.
+    // Bit for bit, so that a sign of zero or a NaN is a change like any other; the body's kept copy
+    // is overwritten as it is compared, the chain's only when some level of it differs.
     Lanes diff = Lanes::Zero();
     auto keep = [&diff](Placement& at, Lanes position, Lanes rotation, Lanes scale) {
       diff = BitOr(diff, BitOr(BitXor(Lanes::Load3(at.position), position),
@@ -382,11 +395,28 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
       // A body on the move: its bones are kept from the step it stands still.
       k.seenGood = false;
     } else {
-      static_assert(sizeof(Placement) == 40 && offsetof(Placement, rotation) == 12 &&
-                    offsetof(Placement, scale) == 28);
-      for (int d = depth - 1; d >= 0; --d)
-        KeepLocalBits(*chain[d], reinterpret_cast<float*>(seen + (depth - d)), diff);
-      if (AllBitsZero(diff) && k.seenGood) {
+      static_assert(offsetof(Placement, rotation) == 12 && offsetof(Placement, scale) == 28);
+      // A level not written since its values were kept still has them: only the others are
+      // compared (most bones of a unit standing still are not written at all). The stamps are good
+      // only once the whole chain was kept.
+      if (k.seenGood) {
+        for (int d = depth - 1; d >= 0; --d) {
+          const Transform& x = *chain[d];
+          Placement& at = seen[depth - d];
+          if (x.localStamp() != at.stamp) {
+            CompareLocalBits(x, &at.position.x, diff);
+            // Right when the values are the same; when they are not, all are kept anew below.
+            at.stamp = x.localStamp();
+          }
+        }
+      }
+      if (!k.seenGood || !AllBitsZero(diff)) {
+        for (int d = depth - 1; d >= 0; --d) {
+          Placement& at = seen[depth - d];
+          KeepLocalBits(*chain[d], &at.position.x);
+          at.stamp = chain[d]->localStamp();
+        }
+      } else {
         later.place = false;
         later.width = Width(boxes_[slot]);
         return true;

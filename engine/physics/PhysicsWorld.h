@@ -112,11 +112,12 @@ class PhysicsWorld final : public WorldSystem {
     bool seenGood = false;
   };
   // A placement as its bits: what a shape was worked out from, to tell when it would come out the
-  // same again.
+  // same again. For a level of a chain, also the transform's local stamp when they were kept.
   struct Placement {
     Vec3 position;
     Quat rotation;
     Vec3 scale;
+    uint64_t stamp = 0;
   };
   // Who a collider is, apart from what the sync streams through: read for notices and queries.
   struct ProxyIds {
