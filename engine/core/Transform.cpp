@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Lanes.h"
 #include "engine/core/World.h"
-#include "engine/physics/Lanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,11 +50,10 @@ uint64_t Transform::Refresh() const {
   if (newest != from_) {
     // In lanes: the operations GLM's scalar operators do, each in its order, so the same bits from
     // far fewer instructions.
-    using physics_detail::Lanes;
+    using lanes::Lanes;
     const Lanes pr = Lanes::LoadQuat(p.rotation_), ps = Lanes::Load3(p.scale_);
-    (Lanes::Load3(p.position_) + physics_detail::Rotate(pr, ps * Lanes::Load3(localPosition_)))
-        .Store3(position_);
-    physics_detail::Compose(pr, Lanes::LoadQuat(localRotation_)).StoreQuat(rotation_);
+    (Lanes::Load3(p.position_) + lanes::Rotate(pr, ps * Lanes::Load3(localPosition_))).Store3(position_);
+    lanes::Compose(pr, Lanes::LoadQuat(localRotation_)).StoreQuat(rotation_);
     (ps * Lanes::Load3(localScale_)).Store3(scale_);
     from_ = newest;
   }

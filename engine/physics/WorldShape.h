@@ -8,10 +8,12 @@
 #endif
 
 #include "engine/core/Bounds.h"
+#include "engine/core/Lanes.h"
 #include "engine/core/Math.h"
-#include "engine/physics/Lanes.h"
 
 namespace engine::physics_detail {
+
+using namespace engine::lanes;  // the collision layer works in lanes throughout
 
 // Spheres and capsules are both "a ball swept along a segment" (a sphere's segment is a point).
 // Kept small: the pair loop carries a copy of it.

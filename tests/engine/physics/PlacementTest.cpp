@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/Lanes.h"
+#include "engine/core/Lanes.h"
 #include "engine/physics/WorldShape.h"
 
 using namespace engine;

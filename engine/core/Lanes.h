@@ -1,5 +1,5 @@
 #pragma once
-// Internal to the engine: four floats worked on at once, for placing colliders and transforms.
+// Internal to the engine: four floats worked on at once, for placing transforms and colliders.
 //
 // Every operation is the one IEEE operation per lane that the scalar code does, in the same order
 // and with the operands on the same sides, so a placement worked out here has the same bits as the
@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace engine::physics_detail {
+namespace engine::lanes {
 
 struct Lanes {
 #if defined(__SSE2__)
@@ -319,4 +319,4 @@ inline Lanes Compose(Lanes p, Lanes q) {
   return ((t1 + BitXor(t2, wSign)) + BitXor(t3, wSign)) - t4;
 }
 
-}  // namespace engine::physics_detail
+}  // namespace engine::lanes
