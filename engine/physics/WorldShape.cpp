@@ -176,6 +176,31 @@ float Depth(const Box& b, const Vec3& x) {
   return std::min({b.half.x - std::fabs(l.x), b.half.y - std::fabs(l.y), b.half.z - std::fabs(l.z)});
 }
 
+// Lanes 0..2 of rows a, b, c as columns: x holds their x, y their y, z their z (lane 3 zero).
+void Transpose(Lanes a, Lanes b, Lanes c, Lanes& x, Lanes& y, Lanes& z) {
+  const Lanes ab0 = Lanes::Low(a, b), ab1 = Lanes::High(a, b);  // ax bx ay by, az bz 0 0
+  const Lanes cz = Lanes::Low(c, Lanes::Zero()), ch = Lanes::High(c, Lanes::Zero());  // cx 0 cy 0, cz 0 0 0
+  x = Lanes::Shuffle2<0, 1, 0, 1>(ab0, cz);
+  y = Lanes::Shuffle2<2, 3, 2, 3>(ab0, cz);
+  z = Lanes::Shuffle2<0, 1, 0, 1>(ab1, ch);
+}
+
+template <int I>
+Lanes Spread(Lanes v) {
+  return Lanes::Shuffle<I, I, I, I>(v);
+}
+
+// Whether any of lanes 0..2 of `v` is above `limit`'s (a NaN is not).
+bool AnyAbove(Lanes v, Lanes limit) {
+#ifdef __SSE2__
+  return (_mm_movemask_ps(_mm_cmpgt_ps(v.v, limit.v)) & 7) != 0;
+#else
+  float a[4], b[4];
+  v.Store4(a), limit.Store4(b);
+  return a[0] > b[0] || a[1] > b[1] || a[2] > b[2];
+#endif
+}
+
 // Where two boxes are surely apart (+1) or surely touch (-1) by BoxBox's tests; 0 where only they
 // can tell. Most pairs of weapons whose bounds touch are plainly one or the other, and this takes
 // no roots or divisions for most of them: the axes are tried through the dots of one box's axes
@@ -197,30 +222,41 @@ int BoxSurelySide(const Box& s, const Box& t) {
   const Vec3 hs = glm::abs(s.half), ht = glm::abs(t.half);
   const float slack = kSlack * (hs.x + hs.y + hs.z + ht.x + ht.y + ht.z + std::fabs(between.x) +
                                 std::fabs(between.y) + std::fabs(between.z));
-  float r[3][3], ar[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) {
-      r[i][k] = glm::dot(s.axis[i], t.axis[k]);
-      ar[i][k] = std::fabs(r[i][k]);
-    }
-  const Vec3 ts{glm::dot(between, s.axis[0]), glm::dot(between, s.axis[1]), glm::dot(between, s.axis[2])};
-  for (int i = 0; i < 3; ++i) {
-    const float rb = t.half[0] * ar[i][0] + t.half[1] * ar[i][1] + t.half[2] * ar[i][2];
-    if (std::fabs(ts[i]) - s.half[i] - rb > slack) return 1;
-  }
-  for (int k = 0; k < 3; ++k) {
-    const float ra = s.half[0] * ar[0][k] + s.half[1] * ar[1][k] + s.half[2] * ar[2][k];
-    if (std::fabs(glm::dot(between, t.axis[k])) - t.half[k] - ra > slack) return 1;
-  }
-  for (int i = 0; i < 3; ++i) {
-    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int k = 0; k < 3; ++k) {
-      const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-      const float ra = s.half[i1] * ar[i2][k] + s.half[i2] * ar[i1][k];
-      const float rb = t.half[k1] * ar[i][k2] + t.half[k2] * ar[i][k1];
-      if (std::fabs(ts[i2] * r[i1][k] - ts[i1] * r[i2][k]) - ra - rb > slack) return 1;
-    }
-  }
+  // All fifteen axes at once, in lanes: each value is the scalar one bit for bit (the same
+  // products, summed in the same order), and which axis shows the gap does not change the answer.
+  // Row i of the dots of s's axes with t's holds lane k; column k holds lane i.
+  const Lanes as0 = Lanes::Load3(s.axis[0]), as1 = Lanes::Load3(s.axis[1]), as2 = Lanes::Load3(s.axis[2]);
+  const Lanes at0 = Lanes::Load3(t.axis[0]), at1 = Lanes::Load3(t.axis[1]), at2 = Lanes::Load3(t.axis[2]);
+  Lanes sx, sy, sz, tx, ty, tz;
+  Transpose(as0, as1, as2, sx, sy, sz);
+  Transpose(at0, at1, at2, tx, ty, tz);
+  auto dots = [](Lanes x, Lanes y, Lanes z, Lanes with) {
+    return (x * Spread<0>(with) + y * Spread<1>(with)) + z * Spread<2>(with);
+  };
+  const Lanes row0 = dots(tx, ty, tz, as0), row1 = dots(tx, ty, tz, as1), row2 = dots(tx, ty, tz, as2);
+  const Lanes ar0 = Fabs(row0), ar1 = Fabs(row1), ar2 = Fabs(row2);
+  const Lanes ac0 = Fabs(dots(sx, sy, sz, at0)), ac1 = Fabs(dots(sx, sy, sz, at1));
+  const Lanes ac2 = Fabs(dots(sx, sy, sz, at2));
+  const Lanes lb = Lanes::Load3(between), sh = Lanes::Load3(s.half), th = Lanes::Load3(t.half);
+  const Lanes ts = dots(sx, sy, sz, lb);
+  const Lanes lslack = Lanes::All(slack);
+  // s's faces (lane i), then t's (lane k).
+  const Lanes rb = (Spread<0>(th) * ac0 + Spread<1>(th) * ac1) + Spread<2>(th) * ac2;
+  if (AnyAbove((Fabs(ts) - sh) - rb, lslack)) return 1;
+  const Lanes ra = (Spread<0>(sh) * ar0 + Spread<1>(sh) * ar1) + Spread<2>(sh) * ar2;
+  if (AnyAbove((Fabs(dots(tx, ty, tz, lb)) - th) - ra, lslack)) return 1;
+  // s's axis i across t's axis k, lane k; i1, i2 the axes after i.
+  const Lanes th1 = Lanes::Shuffle<1, 2, 0, 3>(th), th2 = Lanes::Shuffle<2, 0, 1, 3>(th);
+  auto edges = [&](Lanes arI, Lanes rowI1, Lanes arI1, Lanes rowI2, Lanes arI2, Lanes shI1, Lanes shI2,
+                   Lanes tsI1, Lanes tsI2) {
+    const Lanes era = shI1 * arI2 + shI2 * arI1;
+    const Lanes erb = th1 * Lanes::Shuffle<2, 0, 1, 3>(arI) + th2 * Lanes::Shuffle<1, 2, 0, 3>(arI);
+    return AnyAbove((Fabs(tsI2 * rowI1 - tsI1 * rowI2) - era) - erb, lslack);
+  };
+  if (edges(ar0, row1, ar1, row2, ar2, Spread<1>(sh), Spread<2>(sh), Spread<1>(ts), Spread<2>(ts)) ||
+      edges(ar1, row2, ar2, row0, ar0, Spread<2>(sh), Spread<0>(sh), Spread<2>(ts), Spread<0>(ts)) ||
+      edges(ar2, row0, ar0, row1, ar1, Spread<0>(sh), Spread<1>(sh), Spread<0>(ts), Spread<1>(ts)))
+    return 1;
   auto inBoth = [&](const Vec3& x) { return std::min(Depth(s, x), Depth(t, x)) > slack; };
   if (inBoth(t.a) || inBoth(s.a) || inBoth(s.a + between * 0.5f)) return -1;
   // Weapons cross: where the boxes' long axes pass closest.
