@@ -10,8 +10,13 @@ constexpr float kTiny = 1e-12f;
 
 // A box with its axes worked out.
 struct Box {
-  explicit Box(const WorldShape& s)
-      : a(s.a), axis{s.rotation * kRight, s.rotation * kUp, s.rotation * kForward}, half(s.b) {}
+  // The axes as s.rotation * kRight, kUp and kForward, in lanes: the same bits.
+  explicit Box(const WorldShape& s) : a(s.a), half(s.b) {
+    const Lanes q = Lanes::LoadQuat(s.rotation);
+    Rotate(q, Lanes::Set3(1, 0, 0)).Store3(axis[0]);
+    Rotate(q, Lanes::Set3(0, 1, 0)).Store3(axis[1]);
+    Rotate(q, Lanes::Set3(0, 0, 1)).Store3(axis[2]);
+  }
   Vec3 a;
   Vec3 axis[3];
   Vec3 half;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/physics/WorldShape.h"
 
@@ -129,6 +130,47 @@ TEST(SweptAgainstBox, AgreesWithTheFullTestOnManyPairs) {
   // Both answers come up often.
   EXPECT_GT(touching, 10000);
   EXPECT_GT(apart, 10000);
+}
+
+bool SameBits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// Every test works from a box's axes: they must be its rotation applied to the unit axes as GLM
+// gives them, to the bit (zeros' signs too). A ray straight at a face reports that face's axis
+// as its normal, unchanged.
+TEST(BoxAxes, AreTheRotatedUnitAxesToTheBit) {
+  std::vector<Quat> rotations = {
+      {1, 0, 0, 0},
+      {1, -0.0f, -0.0f, -0.0f},
+      {-1, 0, -0.0f, 0},
+      {0.70710677f, 0, 0.70710677f, 0},
+      {0.70710677f, -0.0f, -0.70710677f, -0.0f},
+      {0.5f, 0.5f, -0.5f, 0.5f},
+      {0.0f, 1.0f, 0.0f, -0.0f},
+  };
+  Rng rng{0x9E3779B97F4A7C15ull};
+  for (int k = 0; k < 400; ++k) {
+    Quat q = rng.Rotation();
+    if (k % 3 == 0) q *= 1.0f + rng.Range(-4e-6f, 4e-6f);  // a little off length one
+    rotations.push_back(q);
+  }
+  const Vec3 half{0.3f, 0.7f, 1.1f};
+  const Vec3 centre{-120.5f, 1.25f, 310.75f};
+  const Vec3 units[] = {kRight, kUp, kForward};
+  for (size_t r = 0; r < rotations.size(); ++r) {
+    const WorldShape box = MakeBox(centre, half, rotations[r]);
+    for (int j = 0; j < 3; ++j) {
+      const Vec3 axis = rotations[r] * units[j];
+      float t;
+      Vec3 normal;
+      ASSERT_TRUE(engine::physics_detail::Raycast(box, centre + axis * (half[j] + 5), -axis, 100, t, normal))
+          << "rotation " << r << " axis " << j;
+      EXPECT_TRUE(SameBits(normal, axis)) << "rotation " << r << " axis " << j;
+    }
+  }
 }
 
 void ExpectSameBoxAnswer(const WorldShape& s, const WorldShape& t, const char* what) {
