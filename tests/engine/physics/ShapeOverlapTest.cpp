@@ -207,6 +207,34 @@ TEST(BoxAgainstBox, AgreesWithTheFullTestFaceToFaceAndEdgeToEdge) {
   }
 }
 
+// A NaN or an infinity in any field of either box, on pairs apart, crossed and one inside the
+// other: whatever the full test says, the quick one says too.
+TEST(BoxAgainstBox, AgreesWithTheFullTestWithNaNsAndInfinities) {
+  const float kOdd[] = {std::nanf(""), INFINITY, -INFINITY};
+  const Quat tilt = glm::angleAxis(0.7f, glm::normalize(Vec3{1, 2, -1}));
+  const WorldShape a = MakeBox({10, 1, -4}, {0.05f, 0.06f, 0.8f}, tilt);
+  const WorldShape others[] = {
+      MakeBox({10.5f, 1.1f, -4}, {0.05f, 0.06f, 0.8f}, tilt * glm::angleAxis(1.2f, Vec3{1, 0, 0})),
+      MakeBox({13, 1, -4}, {0.05f, 0.06f, 0.8f}, tilt),
+      MakeBox({10, 1, -4}, {0.01f, 0.01f, 0.1f}, tilt),
+  };
+  for (const WorldShape& b : others)
+    for (float odd : kOdd)
+      for (int field = 0; field < 10; ++field)
+        for (int which = 0; which < 2; ++which) {
+          WorldShape s = a, t = b;
+          WorldShape& bad = which ? t : s;
+          if (field < 3) {
+            bad.a[field] = odd;
+          } else if (field < 6) {
+            bad.b[field - 3] = odd;
+          } else {
+            bad.rotation[field - 6] = odd;
+          }
+          ExpectSameBoxAnswer(s, t, "odd field");
+        }
+}
+
 // Weapons turned every way against each other, near enough that their bounds touch, on a
 // battlefield's coordinates; a quarter moved to just where they begin to touch; some with rotations
 // a little off length one, which only the full test takes, and some nearly parallel, whose edge
