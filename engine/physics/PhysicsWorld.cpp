@@ -719,12 +719,23 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
   }
   KeepRoom(candidates_, m, 2 * liveProxies_);
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
-  for (size_t k = 0; k < oversize_.size(); ++k) {
+  // Against each other their bounds come first, from copies side by side: most are far apart, and
+  // TestPair would find each pair's bounds apart only after reading both colliders.
+  const size_t over = oversize_.size();
+  oversizeBoxes_.clear();
+  for (uint32_t slot : oversize_) oversizeBoxes_.push_back(boxes_[slot]);
+  for (size_t k = 0; k < over; ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
-    const physics_detail::GridBox& ob = boxes_[oversize_[k]];
+    const physics_detail::GridBox& ob = oversizeBoxes_[k];
     grid_.ForEachNear(ob.minx, ob.minz, ob.maxx, ob.maxz,
                       [&](uint32_t other) { TestPair(o, proxies_[other].item); });
-    for (size_t m = k + 1; m < oversize_.size(); ++m) TestPair(o, proxies_[oversize_[m]].item);
+    for (size_t m = k + 1; m < over; ++m) {
+      const physics_detail::GridBox& q = oversizeBoxes_[m];
+      if (ob.minx > q.maxx || q.minx > ob.maxx || ob.minz > q.maxz || q.minz > ob.maxz || ob.miny > q.maxy ||
+          q.miny > ob.maxy)
+        continue;
+      TestPair(o, proxies_[oversize_[m]].item);
+    }
   }
 }
 
