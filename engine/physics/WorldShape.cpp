@@ -33,6 +33,19 @@ bool AnyAbove(Lanes v, Lanes limit) {
 #endif
 }
 
+// Whether, in one of lanes 0..2, `a` is above `limitA` and `b` above `limitB`.
+bool AnyAboveBoth(Lanes a, Lanes limitA, Lanes b, Lanes limitB) {
+#ifdef __SSE2__
+  return (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(a.v, limitA.v), _mm_cmpgt_ps(b.v, limitB.v))) & 7) != 0;
+#else
+  float x[4], lx[4], y[4], ly[4];
+  a.Store4(x), limitA.Store4(lx), b.Store4(y), limitB.Store4(ly);
+  for (int i = 0; i < 3; ++i)
+    if (x[i] > lx[i] && y[i] > ly[i]) return true;
+  return false;
+#endif
+}
+
 // A box with its axes worked out, also in lanes: as rows (axis i in lanes 0..2) and as columns
 // (lane i of the first holds axis i's x, and so on).
 struct Box {
@@ -140,24 +153,20 @@ int SurelySide(const Vec3& p, const Vec3& d, const Vec3& h, float rr) {
   constexpr float kSlack = 1.0f / 65536, kFlat = 2e-6f;
   // A box turned inside out counts its faces the other way round: not worth a case of its own.
   if (!(h.x >= 0 && h.y >= 0 && h.z >= 0)) return 0;
-  float size = 0;
-  for (int i = 0; i < 3; ++i) {
-    const float m = std::fabs(p[i]) + h[i] + std::fabs(d[i]);
-    size += m * m;
-  }
+  // The three axes' terms in lanes, each the scalar value bit for bit; sums still left to right.
+  // (std::min(a, b) is GLM's b < a ? b : a, std::max(a, b) its a < b ? b : a.)
+  const Lanes lp = Lanes::Load3(p), ld = Lanes::Load3(d), lh = Lanes::Load3(h);
+  auto sum = [](Lanes v) { return ((0.0f + v.Get<0>()) + v.Get<1>()) + v.Get<2>(); };
+  const Lanes m = (Fabs(lp) + lh) + Fabs(ld);
+  const float size = sum(m * m);
   const float slack = kSlack * (size + rr);
-  for (int i = 0; i < 3; ++i) {
-    const float above = p[i] - h[i], below = -(p[i] + h[i]);
-    const float gap = std::max(std::min(above, above + d[i]), std::min(below, below - d[i]));
-    if (gap > 0 && gap * gap > rr + slack) return 1;
-  }
+  const Lanes above = lp - lh, below = Negate(lp + lh);
+  const Lanes beyond = GlmMax(GlmMin(above, above + ld), GlmMin(below, below - ld));
+  if (AnyAboveBoth(beyond, Lanes::Zero(), beyond * beyond, Lanes::All(rr + slack))) return 1;
   const float dd = glm::dot(d, d);
   const float t = dd > kTiny ? std::clamp(-glm::dot(p, d) / dd, 0.0f, 1.0f) : 0.0f;
-  float out = 0;
-  for (int i = 0; i < 3; ++i) {
-    const float g = std::max(0.0f, std::fabs(p[i] + t * d[i]) - h[i]);
-    out += g * g;
-  }
+  const Lanes g = GlmMax(Lanes::Zero(), Fabs(lp + Lanes::All(t) * ld) - lh);
+  const float out = sum(g * g);
   // The slope bound takes (3 + size) / 2 for the root of 3 * size.
   if (out + slack + kFlat * (3 + size) < rr) return -1;
   if (!(out > 0)) return 0;

@@ -173,6 +173,38 @@ TEST(BoxAxes, AreTheRotatedUnitAxesToTheBit) {
   }
 }
 
+// A NaN or an infinity in any field of the body or the box, on pairs apart, touching and one
+// inside the other: whatever the full test says, the quick one says too.
+TEST(SweptAgainstBox, AgreesWithTheFullTestWithNaNsAndInfinities) {
+  const float kOdd[] = {std::nanf(""), INFINITY, -INFINITY};
+  const Quat tilt = glm::angleAxis(0.7f, glm::normalize(Vec3{1, 2, -1}));
+  const WorldShape box = MakeBox({10, 1, -4}, {0.05f, 0.06f, 0.8f}, tilt);
+  const WorldShape bodies[] = {
+      MakeSwept({10.3f, 0.2f, -4}, {10.3f, 1.8f, -4}, 0.3f),
+      MakeSwept({13, 0.2f, -4}, {13, 1.8f, -4}, 0.3f),
+      MakeSwept({10, 0.9f, -4}, {10.01f, 1.1f, -4}, 0.01f),
+  };
+  for (const WorldShape& body : bodies)
+    for (float odd : kOdd)
+      for (int field = 0; field < 17; ++field) {
+        WorldShape swept = body, b = box;
+        if (field < 3) {
+          swept.a[field] = odd;
+        } else if (field < 6) {
+          swept.b[field - 3] = odd;
+        } else if (field == 6) {
+          swept.radius = odd;
+        } else if (field < 10) {
+          b.a[field - 7] = odd;
+        } else if (field < 13) {
+          b.b[field - 10] = odd;
+        } else {
+          b.rotation[field - 13] = odd;
+        }
+        ExpectSameAnswer(swept, b, "odd field");
+      }
+}
+
 void ExpectSameBoxAnswer(const WorldShape& s, const WorldShape& t, const char* what) {
   const bool full = BoxTouchesBoxFully(s, t);
   Contact c;
