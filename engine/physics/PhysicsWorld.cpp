@@ -720,23 +720,20 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
   KeepRoom(candidates_, m, 2 * liveProxies_);
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   // Their bounds come first: most of what lies near one is not within its bounds, and TestPair
-  // would find that only after reading the other collider. Against each other, from copies side by
-  // side.
+  // would find that only after reading the other collider.
   auto apart = [](const physics_detail::GridBox& p, const physics_detail::GridBox& q) {
     return p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz || p.miny > q.maxy ||
            q.miny > p.maxy;
   };
   const size_t over = oversize_.size();
-  oversizeBoxes_.clear();
-  for (uint32_t slot : oversize_) oversizeBoxes_.push_back(boxes_[slot]);
   for (size_t k = 0; k < over; ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
-    const physics_detail::GridBox& ob = oversizeBoxes_[k];
+    const physics_detail::GridBox& ob = boxes_[oversize_[k]];
     grid_.ForEachNear(ob.minx, ob.minz, ob.maxx, ob.maxz, [&](uint32_t other) {
       if (!apart(ob, boxes_[other])) TestPair(o, proxies_[other].item);
     });
     for (size_t m = k + 1; m < over; ++m)
-      if (!apart(ob, oversizeBoxes_[m])) TestPair(o, proxies_[oversize_[m]].item);
+      if (!apart(ob, boxes_[oversize_[m]])) TestPair(o, proxies_[oversize_[m]].item);
   }
 }
 

@@ -258,7 +258,6 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
   std::vector<uint32_t> oversize_;  // too wide for the grid
-  std::vector<physics_detail::GridBox> oversizeBoxes_;  // their bounds, in that order, while pairing
   std::vector<const Transform*> chainPool_;
   std::vector<Placement> chainSeen_;  // kept chains' inputs, one more than the chain's depth each
   // Keeping them pays while they stay in the near caches; in a battle of thousands every step
