@@ -928,12 +928,38 @@ void PhysicsWorld::WriteBack() {
 }
 
 void PhysicsWorld::Deliver() {
-  std::sort(enterOrder_.begin(), enterOrder_.end(), [](const EnterOrder& x, const EnterOrder& y) {
-    return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
-  });
+  // No two enters share both colliders, so any sort puts them in the one order. Many of them go by
+  // digits, without a branch to guess per compare: both creation orders, less the least, side by
+  // side in one key where they fit.
+  const size_t count = enterOrder_.size();
+  uint64_t least = UINT64_MAX, mostA = 0, mostB = 0;
+  for (const EnterOrder& e : enterOrder_) {
+    least = std::min(least, e.orderA);  // orderA < orderB
+    mostA = std::max(mostA, e.orderA);
+    mostB = std::max(mostB, e.orderB);
+  }
+  constexpr size_t kByDigitsFrom = 256;
+  const int shift = count ? std::bit_width(mostB - least) : 0;
+  if (count >= kByDigitsFrom && shift < 64 && std::bit_width(mostA - least) + shift <= 64) {
+    KeepRoom(orderKeys_, count);
+    KeepRoom(orderSpare_, count);
+    orderKeys_.clear();
+    for (size_t k = 0; k < count; ++k) {
+      const EnterOrder& e = enterOrder_[k];
+      orderKeys_.emplace_back(((e.orderA - least) << shift) | (e.orderB - least), static_cast<uint32_t>(k));
+    }
+    physics_detail::RadixSort(orderKeys_, orderSpare_, ((mostA - least) << shift) | (mostB - least));
+    deliveringOrder_.clear();
+    for (const physics_detail::KeyIndex& r : orderKeys_) deliveringOrder_.push_back(enterOrder_[r.index]);
+    enterOrder_.clear();
+  } else {
+    std::sort(enterOrder_.begin(), enterOrder_.end(), [](const EnterOrder& x, const EnterOrder& y) {
+      return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
+    });
+    deliveringOrder_.swap(enterOrder_);
+  }
   // A collider switched off by an earlier pair's notice hears nothing more of this step.
   delivering_.swap(enters_);
-  deliveringOrder_.swap(enterOrder_);
   const size_t n = deliveringOrder_.size();
   auto bothOn = [this](const Enter& e) { return Alive(e.slotA, e.uidA) && Alive(e.slotB, e.uidB); };
   constexpr size_t kFirstAhead = 16, kAhead = 8, kNextAhead = 4, kLastAhead = 2;

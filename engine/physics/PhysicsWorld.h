@@ -294,6 +294,7 @@ class PhysicsWorld final : public WorldSystem {
   size_t prevCount_ = 0, curCount_ = 0;
   std::vector<Enter> enters_, delivering_;
   std::vector<EnterOrder> enterOrder_, deliveringOrder_;
+  std::vector<physics_detail::KeyIndex> orderKeys_, orderSpare_;  // sorting many enters
   std::vector<RaycastHit> rayHits_;
   bool stepping_ = false;
   bool timing_ = false;
