@@ -703,6 +703,16 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
     __builtin_prefetch(&p);
     __builtin_prefetch(reinterpret_cast<const char*>(&p) + sizeof(Proxy) - 1);
   };
+  // Room for every candidate: each pair is written in place and kept by moving on past it when
+  // it touches, which is a coin toss too often for a branch to guess.
+  KeepRoom(found_, m);
+  found_.resize(m);
+  Found* const out = found_.data();
+  size_t kept = 0;
+  auto keep = [out, &kept](bool touching, uint64_t key, uint32_t i, uint32_t j) {
+    out[kept] = Found(key, i, j);
+    kept += touching;
+  };
   for (size_t k = 0; k < m; ++k) {
     if (k + kAhead < m) {
       lines(proxies_[cand[k + kAhead].a]);
@@ -715,8 +725,9 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
       if (ba >= 0) __builtin_prefetch(&pushes_[ba]);
       if (bb >= 0) __builtin_prefetch(&pushes_[bb]);
     }
-    MeetPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item);
+    MeetPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item, keep);
   }
+  found_.resize(kept);
   KeepRoom(candidates_, m, 2 * liveProxies_);
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   // Their bounds come first: most of what lies near one is not within its bounds, and TestPair
@@ -746,21 +757,23 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   if (p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz || p.miny > q.maxy ||
       q.miny > p.maxy)
     return;
-  MeetPair(a, b);
+  MeetPair(a, b, [this](bool touching, uint64_t key, uint32_t i, uint32_t j) {
+    if (touching) found_.emplace_back(key, i, j);
+  });
 }
 
-void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
+template <class Add>
+void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b, Add&& add) {
   const uint32_t i = a.slot, j = b.slot;
   // Triggers want no contact: their own copy of the test, with no choice on it left inside.
   if ((a.flags | b.flags) & kTrigger) {
-    if (physics_detail::Overlap(a.shape, b.shape, nullptr)) found_.push_back({PairKey(a.uid, b.uid), i, j});
+    add(physics_detail::Overlap(a.shape, b.shape, nullptr), PairKey(a.uid, b.uid), i, j);
     return;
   }
   Contact c;
-  if (!physics_detail::Overlap<false>(a.shape, b.shape, &c)) return;
-
-  found_.push_back({PairKey(a.uid, b.uid), i, j});
-  if (c.depth <= 0) return;
+  const bool touching = physics_detail::Overlap<false>(a.shape, b.shape, &c);
+  add(touching, PairKey(a.uid, b.uid), i, j);
+  if (!touching || c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
   const float ia = (a.flags & kDynamic) ? pushes_[a.body].invMass : 0.0f;

@@ -192,8 +192,11 @@ class PhysicsWorld final : public WorldSystem {
   void MatchPairs();
   // Pairs of colliders outside the grid: tested on layers, bodies, flags and bounds first.
   void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
-  // The exact test, and what follows from it, for a pair that passed those.
-  void MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
+  // The exact test, and what follows from it, for a pair that passed those. The pair goes to
+  // add(touching, key, slot, slot), asked for every pair tested: the pair loop keeps it without a
+  // branch on the answer.
+  template <class Add>
+  void MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b, Add&& add);
   void WriteBack();
   void Deliver();
 
@@ -282,6 +285,9 @@ class PhysicsWorld final : public WorldSystem {
   physics_detail::GroundGrid grid_;
   // A pair of colliders found touching this step; key: their uids, lower first.
   struct Found {
+    // Left unset: the pair loop makes room for every candidate and keeps those that touch.
+    Found() {}
+    Found(uint64_t k, uint32_t i, uint32_t j) : key(k), slotI(i), slotJ(j) {}
     uint64_t key;
     uint32_t slotI, slotJ;
   };
