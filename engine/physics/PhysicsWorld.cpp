@@ -733,6 +733,16 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
     __builtin_prefetch(&p);
     __builtin_prefetch(reinterpret_cast<const char*>(&p) + sizeof(Proxy) - 1);
   };
+  // Room for every candidate: each pair is written in place and kept by moving on past it when
+  // it touches, which is a coin toss too often for a branch to guess.
+  KeepRoom(found_, m);
+  found_.resize(m);
+  Found* const out = found_.data();
+  size_t kept = 0;
+  auto keep = [out, &kept](bool touching, uint64_t key, uint32_t i, uint32_t j) {
+    out[kept] = Found(key, i, j);
+    kept += touching;
+  };
   for (size_t k = 0; k < m; ++k) {
     if (k + kAhead < m) {
       lines(proxies_[cand[k + kAhead].a]);
@@ -745,16 +755,26 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
       if (ba >= 0) __builtin_prefetch(&pushes_[ba]);
       if (bb >= 0) __builtin_prefetch(&pushes_[bb]);
     }
-    MeetPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item);
+    MeetPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item, keep);
   }
+  found_.resize(kept);
   KeepRoom(candidates_, m, 2 * liveProxies_);
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
-  for (size_t k = 0; k < oversize_.size(); ++k) {
+  // Their bounds come first: most of what lies near one is not within its bounds, and TestPair
+  // would find that only after reading the other collider.
+  auto apart = [](const physics_detail::GridBox& p, const physics_detail::GridBox& q) {
+    return p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz || p.miny > q.maxy ||
+           q.miny > p.maxy;
+  };
+  const size_t over = oversize_.size();
+  for (size_t k = 0; k < over; ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
     const physics_detail::GridBox& ob = boxes_[oversize_[k]];
-    grid_.ForEachNear(ob.minx, ob.minz, ob.maxx, ob.maxz,
-                      [&](uint32_t other) { TestPair(o, proxies_[other].item); });
-    for (size_t m = k + 1; m < oversize_.size(); ++m) TestPair(o, proxies_[oversize_[m]].item);
+    grid_.ForEachNear(ob.minx, ob.minz, ob.maxx, ob.maxz, [&](uint32_t other) {
+      if (!apart(ob, boxes_[other])) TestPair(o, proxies_[other].item);
+    });
+    for (size_t m = k + 1; m < over; ++m)
+      if (!apart(ob, boxes_[oversize_[m]])) TestPair(o, proxies_[oversize_[m]].item);
   }
 }
 
@@ -767,21 +787,23 @@ void PhysicsWorld::TestPair(const physics_detail::GridItem& a, const physics_det
   if (p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz || p.miny > q.maxy ||
       q.miny > p.maxy)
     return;
-  MeetPair(a, b);
+  MeetPair(a, b, [this](bool touching, uint64_t key, uint32_t i, uint32_t j) {
+    if (touching) found_.emplace_back(key, i, j);
+  });
 }
 
-void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b) {
+template <class Add>
+void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b, Add&& add) {
   const uint32_t i = a.slot, j = b.slot;
   // Triggers want no contact: their own copy of the test, with no choice on it left inside.
   if ((a.flags | b.flags) & kTrigger) {
-    if (physics_detail::Overlap(a.shape, b.shape, nullptr)) found_.push_back({PairKey(a.uid, b.uid), i, j});
+    add(physics_detail::Overlap(a.shape, b.shape, nullptr), PairKey(a.uid, b.uid), i, j);
     return;
   }
   Contact c;
-  if (!physics_detail::Overlap<false>(a.shape, b.shape, &c)) return;
-
-  found_.push_back({PairKey(a.uid, b.uid), i, j});
-  if (c.depth <= 0) return;
+  const bool touching = physics_detail::Overlap<false>(a.shape, b.shape, &c);
+  add(touching, PairKey(a.uid, b.uid), i, j);
+  if (!touching || c.depth <= 0) return;
 
   // Push the non-kinematic side(s) apart along the ground, shared by inverse mass.
   const float ia = (a.flags & kDynamic) ? pushes_[a.body].invMass : 0.0f;
@@ -949,12 +971,38 @@ void PhysicsWorld::WriteBack() {
 }
 
 void PhysicsWorld::Deliver() {
-  std::sort(enterOrder_.begin(), enterOrder_.end(), [](const EnterOrder& x, const EnterOrder& y) {
-    return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
-  });
+  // No two enters share both colliders, so any sort puts them in the one order. Many of them go by
+  // digits, without a branch to guess per compare: both creation orders, less the least, side by
+  // side in one key where they fit.
+  const size_t count = enterOrder_.size();
+  uint64_t least = UINT64_MAX, mostA = 0, mostB = 0;
+  for (const EnterOrder& e : enterOrder_) {
+    least = std::min(least, e.orderA);  // orderA < orderB
+    mostA = std::max(mostA, e.orderA);
+    mostB = std::max(mostB, e.orderB);
+  }
+  constexpr size_t kByDigitsFrom = 256;
+  const int shift = count ? std::bit_width(mostB - least) : 0;
+  if (count >= kByDigitsFrom && shift < 64 && std::bit_width(mostA - least) + shift <= 64) {
+    KeepRoom(orderKeys_, count);
+    KeepRoom(orderSpare_, count);
+    orderKeys_.clear();
+    for (size_t k = 0; k < count; ++k) {
+      const EnterOrder& e = enterOrder_[k];
+      orderKeys_.emplace_back(((e.orderA - least) << shift) | (e.orderB - least), static_cast<uint32_t>(k));
+    }
+    physics_detail::RadixSort(orderKeys_, orderSpare_, ((mostA - least) << shift) | (mostB - least));
+    deliveringOrder_.clear();
+    for (const physics_detail::KeyIndex& r : orderKeys_) deliveringOrder_.push_back(enterOrder_[r.index]);
+    enterOrder_.clear();
+  } else {
+    std::sort(enterOrder_.begin(), enterOrder_.end(), [](const EnterOrder& x, const EnterOrder& y) {
+      return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
+    });
+    deliveringOrder_.swap(enterOrder_);
+  }
   // A collider switched off by an earlier pair's notice hears nothing more of this step.
   delivering_.swap(enters_);
-  deliveringOrder_.swap(enterOrder_);
   const size_t n = deliveringOrder_.size();
   auto bothOn = [this](const Enter& e) { return Alive(e.slotA, e.uidA) && Alive(e.slotB, e.uidB); };
   constexpr size_t kFirstAhead = 16, kAhead = 8, kNextAhead = 4, kLastAhead = 2;

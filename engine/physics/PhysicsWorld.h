@@ -193,8 +193,11 @@ class PhysicsWorld final : public WorldSystem {
   void MatchPairs();
   // Pairs of colliders outside the grid: tested on layers, bodies, flags and bounds first.
   void TestPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
-  // The exact test, and what follows from it, for a pair that passed those.
-  void MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b);
+  // The exact test, and what follows from it, for a pair that passed those. The pair goes to
+  // add(touching, key, slot, slot), asked for every pair tested: the pair loop keeps it without a
+  // branch on the answer.
+  template <class Add>
+  void MeetPair(const physics_detail::GridItem& a, const physics_detail::GridItem& b, Add&& add);
   void WriteBack();
   void Deliver();
 
@@ -283,6 +286,9 @@ class PhysicsWorld final : public WorldSystem {
   physics_detail::GroundGrid grid_;
   // A pair of colliders found touching this step; key: their uids, lower first.
   struct Found {
+    // Left unset: the pair loop makes room for every candidate and keeps those that touch.
+    Found() {}
+    Found(uint64_t k, uint32_t i, uint32_t j) : key(k), slotI(i), slotJ(j) {}
     uint64_t key;
     uint32_t slotI, slotJ;
   };
@@ -295,6 +301,7 @@ class PhysicsWorld final : public WorldSystem {
   size_t prevCount_ = 0, curCount_ = 0;
   std::vector<Enter> enters_, delivering_;
   std::vector<EnterOrder> enterOrder_, deliveringOrder_;
+  std::vector<physics_detail::KeyIndex> orderKeys_, orderSpare_;  // sorting many enters
   std::vector<RaycastHit> rayHits_;
   bool stepping_ = false;
   bool timing_ = false;

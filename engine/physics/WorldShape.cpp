@@ -8,22 +8,83 @@ namespace engine::physics_detail {
 namespace {
 constexpr float kTiny = 1e-12f;
 
-// A box with its axes worked out.
+// Lanes 0..2 of rows a, b, c as columns: x holds their x, y their y, z their z (lane 3 zero).
+void Transpose(Lanes a, Lanes b, Lanes c, Lanes& x, Lanes& y, Lanes& z) {
+  const Lanes ab0 = Lanes::Low(a, b), ab1 = Lanes::High(a, b);  // ax bx ay by, az bz 0 0
+  const Lanes cz = Lanes::Low(c, Lanes::Zero()), ch = Lanes::High(c, Lanes::Zero());  // cx 0 cy 0, cz 0 0 0
+  x = Lanes::Shuffle2<0, 1, 0, 1>(ab0, cz);
+  y = Lanes::Shuffle2<2, 3, 2, 3>(ab0, cz);
+  z = Lanes::Shuffle2<0, 1, 0, 1>(ab1, ch);
+}
+
+template <int I>
+Lanes Spread(Lanes v) {
+  return Lanes::Shuffle<I, I, I, I>(v);
+}
+
+// Whether any of lanes 0..2 of `v` is above `limit`'s (a NaN is not).
+bool AnyAbove(Lanes v, Lanes limit) {
+#ifdef __SSE2__
+  return (_mm_movemask_ps(_mm_cmpgt_ps(v.v, limit.v)) & 7) != 0;
+#else
+  float a[4], b[4];
+  v.Store4(a), limit.Store4(b);
+  return a[0] > b[0] || a[1] > b[1] || a[2] > b[2];
+#endif
+}
+
+// Whether, in one of lanes 0..2, `a` is above `limitA` and `b` above `limitB`.
+bool AnyAboveBoth(Lanes a, Lanes limitA, Lanes b, Lanes limitB) {
+#ifdef __SSE2__
+  return (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(a.v, limitA.v), _mm_cmpgt_ps(b.v, limitB.v))) & 7) != 0;
+#else
+  float x[4], lx[4], y[4], ly[4];
+  a.Store4(x), limitA.Store4(lx), b.Store4(y), limitB.Store4(ly);
+  for (int i = 0; i < 3; ++i)
+    if (x[i] > lx[i] && y[i] > ly[i]) return true;
+  return false;
+#endif
+}
+
+// A box with its axes worked out, also in lanes: as rows (axis i in lanes 0..2) and as columns
+// (lane i of the first holds axis i's x, and so on).
 struct Box {
-  explicit Box(const WorldShape& s)
-      : a(s.a), axis{s.rotation * kRight, s.rotation * kUp, s.rotation * kForward}, half(s.b) {}
+  // The axes as s.rotation * kRight, kUp and kForward, in lanes: the same bits.
+  explicit Box(const WorldShape& s) : a(s.a), half(s.b) {
+    const Lanes q = Lanes::LoadQuat(s.rotation);
+    row[0] = Rotate(q, Lanes::Set3(1, 0, 0));
+    row[1] = Rotate(q, Lanes::Set3(0, 1, 0));
+    row[2] = Rotate(q, Lanes::Set3(0, 0, 1));
+    for (int i = 0; i < 3; ++i) row[i].Store3(axis[i]);
+    Transpose(row[0], row[1], row[2], col[0], col[1], col[2]);
+    centre = Lanes::Load3(a);
+    halves = Lanes::Load3(half);
+  }
   Vec3 a;
   Vec3 axis[3];
   Vec3 half;
+  Lanes row[3], col[3], centre, halves;
 };
 
+// The dots of p - box.a with the axes, each summed as glm::dot sums it: the same bits.
+Lanes ToLocal(const Box& box, Lanes p) {
+  const Lanes d = p - box.centre;
+  return (Spread<0>(d) * box.col[0] + Spread<1>(d) * box.col[1]) + Spread<2>(d) * box.col[2];
+}
 Vec3 ToLocal(const Box& box, const Vec3& p) {
-  const Vec3 d = p - box.a;
-  return {glm::dot(d, box.axis[0]), glm::dot(d, box.axis[1]), glm::dot(d, box.axis[2])};
+  Vec3 l;
+  ToLocal(box, Lanes::Load3(p)).Store3(l);
+  return l;
 }
 
+// box.a + axis[0] * l.x + axis[1] * l.y + axis[2] * l.z, added in that order.
+Lanes ToWorld(const Box& box, Lanes l) {
+  return ((box.centre + box.row[0] * Spread<0>(l)) + box.row[1] * Spread<1>(l)) + box.row[2] * Spread<2>(l);
+}
 Vec3 ToWorld(const Box& box, const Vec3& l) {
-  return box.a + box.axis[0] * l.x + box.axis[1] * l.y + box.axis[2] * l.z;
+  Vec3 w;
+  ToWorld(box, Lanes::Load3(l)).Store3(w);
+  return w;
 }
 
 // Squared distance between segment p + t*d (t in [0, 1], box-local coordinates) and the box
@@ -92,24 +153,20 @@ int SurelySide(const Vec3& p, const Vec3& d, const Vec3& h, float rr) {
   constexpr float kSlack = 1.0f / 65536, kFlat = 2e-6f;
   // A box turned inside out counts its faces the other way round: not worth a case of its own.
   if (!(h.x >= 0 && h.y >= 0 && h.z >= 0)) return 0;
-  float size = 0;
-  for (int i = 0; i < 3; ++i) {
-    const float m = std::fabs(p[i]) + h[i] + std::fabs(d[i]);
-    size += m * m;
-  }
+  // The three axes' terms in lanes, each the scalar value bit for bit; sums still left to right.
+  // (std::min(a, b) is GLM's b < a ? b : a, std::max(a, b) its a < b ? b : a.)
+  const Lanes lp = Lanes::Load3(p), ld = Lanes::Load3(d), lh = Lanes::Load3(h);
+  auto sum = [](Lanes v) { return ((0.0f + v.Get<0>()) + v.Get<1>()) + v.Get<2>(); };
+  const Lanes m = (Fabs(lp) + lh) + Fabs(ld);
+  const float size = sum(m * m);
   const float slack = kSlack * (size + rr);
-  for (int i = 0; i < 3; ++i) {
-    const float above = p[i] - h[i], below = -(p[i] + h[i]);
-    const float gap = std::max(std::min(above, above + d[i]), std::min(below, below - d[i]));
-    if (gap > 0 && gap * gap > rr + slack) return 1;
-  }
+  const Lanes above = lp - lh, below = Negate(lp + lh);
+  const Lanes beyond = GlmMax(GlmMin(above, above + ld), GlmMin(below, below - ld));
+  if (AnyAboveBoth(beyond, Lanes::Zero(), beyond * beyond, Lanes::All(rr + slack))) return 1;
   const float dd = glm::dot(d, d);
   const float t = dd > kTiny ? std::clamp(-glm::dot(p, d) / dd, 0.0f, 1.0f) : 0.0f;
-  float out = 0;
-  for (int i = 0; i < 3; ++i) {
-    const float g = std::max(0.0f, std::fabs(p[i] + t * d[i]) - h[i]);
-    out += g * g;
-  }
+  const Lanes g = GlmMax(Lanes::Zero(), Fabs(lp + Lanes::All(t) * ld) - lh);
+  const float out = sum(g * g);
   // The slope bound takes (3 + size) / 2 for the root of 3 * size.
   if (out + slack + kFlat * (3 + size) < rr) return -1;
   if (!(out > 0)) return 0;
@@ -171,9 +228,13 @@ bool SweptBox(const WorldShape& s, const Box& b, Contact* c, bool quick = true) 
 }
 
 // How far `x` lies inside the box on its shallowest axis (below 0: outside).
-float Depth(const Box& b, const Vec3& x) {
-  const Vec3 l = ToLocal(b, x);
-  return std::min({b.half.x - std::fabs(l.x), b.half.y - std::fabs(l.y), b.half.z - std::fabs(l.z)});
+float Depth(const Box& b, Lanes x) {
+  const Lanes room = b.halves - Fabs(ToLocal(b, x));
+  // As std::min over the three takes them: the first of the least.
+  float least = room.Get<0>();
+  if (const float y = room.Get<1>(); y < least) least = y;
+  if (const float z = room.Get<2>(); z < least) least = z;
+  return least;
 }
 
 // Where two boxes are surely apart (+1) or surely touch (-1) by BoxBox's tests; 0 where only they
@@ -197,32 +258,46 @@ int BoxSurelySide(const Box& s, const Box& t) {
   const Vec3 hs = glm::abs(s.half), ht = glm::abs(t.half);
   const float slack = kSlack * (hs.x + hs.y + hs.z + ht.x + ht.y + ht.z + std::fabs(between.x) +
                                 std::fabs(between.y) + std::fabs(between.z));
-  float r[3][3], ar[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) {
-      r[i][k] = glm::dot(s.axis[i], t.axis[k]);
-      ar[i][k] = std::fabs(r[i][k]);
-    }
-  const Vec3 ts{glm::dot(between, s.axis[0]), glm::dot(between, s.axis[1]), glm::dot(between, s.axis[2])};
-  for (int i = 0; i < 3; ++i) {
-    const float rb = t.half[0] * ar[i][0] + t.half[1] * ar[i][1] + t.half[2] * ar[i][2];
-    if (std::fabs(ts[i]) - s.half[i] - rb > slack) return 1;
-  }
-  for (int k = 0; k < 3; ++k) {
-    const float ra = s.half[0] * ar[0][k] + s.half[1] * ar[1][k] + s.half[2] * ar[2][k];
-    if (std::fabs(glm::dot(between, t.axis[k])) - t.half[k] - ra > slack) return 1;
-  }
-  for (int i = 0; i < 3; ++i) {
-    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int k = 0; k < 3; ++k) {
-      const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-      const float ra = s.half[i1] * ar[i2][k] + s.half[i2] * ar[i1][k];
-      const float rb = t.half[k1] * ar[i][k2] + t.half[k2] * ar[i][k1];
-      if (std::fabs(ts[i2] * r[i1][k] - ts[i1] * r[i2][k]) - ra - rb > slack) return 1;
-    }
-  }
-  auto inBoth = [&](const Vec3& x) { return std::min(Depth(s, x), Depth(t, x)) > slack; };
-  if (inBoth(t.a) || inBoth(s.a) || inBoth(s.a + between * 0.5f)) return -1;
+  // All fifteen axes at once, in lanes: each value is the scalar one bit for bit (the same
+  // products, summed in the same order), and which axis shows the gap does not change the answer.
+  // Row i of the dots of s's axes with t's holds lane k; column k holds lane i.
+  const Lanes as0 = s.row[0], as1 = s.row[1], as2 = s.row[2], at0 = t.row[0], at1 = t.row[1], at2 = t.row[2];
+  const Lanes sx = s.col[0], sy = s.col[1], sz = s.col[2], tx = t.col[0], ty = t.col[1], tz = t.col[2];
+  auto dots = [](Lanes x, Lanes y, Lanes z, Lanes with) {
+    return (x * Spread<0>(with) + y * Spread<1>(with)) + z * Spread<2>(with);
+  };
+  const Lanes row0 = dots(tx, ty, tz, as0), row1 = dots(tx, ty, tz, as1), row2 = dots(tx, ty, tz, as2);
+  const Lanes ar0 = Fabs(row0), ar1 = Fabs(row1), ar2 = Fabs(row2);
+  const Lanes ac0 = Fabs(dots(sx, sy, sz, at0)), ac1 = Fabs(dots(sx, sy, sz, at1));
+  const Lanes ac2 = Fabs(dots(sx, sy, sz, at2));
+  const Lanes lb = Lanes::Load3(between), sh = s.halves, th = t.halves;
+  const Lanes ts = dots(sx, sy, sz, lb);
+  const Lanes lslack = Lanes::All(slack);
+  // s's faces (lane i), then t's (lane k).
+  const Lanes rb = (Spread<0>(th) * ac0 + Spread<1>(th) * ac1) + Spread<2>(th) * ac2;
+  if (AnyAbove((Fabs(ts) - sh) - rb, lslack)) return 1;
+  const Lanes ra = (Spread<0>(sh) * ar0 + Spread<1>(sh) * ar1) + Spread<2>(sh) * ar2;
+  if (AnyAbove((Fabs(dots(tx, ty, tz, lb)) - th) - ra, lslack)) return 1;
+  // s's axis i across t's axis k, lane k; i1, i2 the axes after i.
+  const Lanes th1 = Lanes::Shuffle<1, 2, 0, 3>(th), th2 = Lanes::Shuffle<2, 0, 1, 3>(th);
+  auto edges = [&](Lanes arI, Lanes rowI1, Lanes arI1, Lanes rowI2, Lanes arI2, Lanes shI1, Lanes shI2,
+                   Lanes tsI1, Lanes tsI2) {
+    const Lanes era = shI1 * arI2 + shI2 * arI1;
+    const Lanes erb = th1 * Lanes::Shuffle<2, 0, 1, 3>(arI) + th2 * Lanes::Shuffle<1, 2, 0, 3>(arI);
+    return AnyAbove((Fabs(tsI2 * rowI1 - tsI1 * rowI2) - era) - erb, lslack);
+  };
+  if (edges(ar0, row1, ar1, row2, ar2, Spread<1>(sh), Spread<2>(sh), Spread<1>(ts), Spread<2>(ts)) ||
+      edges(ar1, row2, ar2, row0, ar0, Spread<2>(sh), Spread<0>(sh), Spread<2>(ts), Spread<0>(ts)) ||
+      edges(ar2, row0, ar0, row1, ar1, Spread<0>(sh), Spread<1>(sh), Spread<0>(ts), Spread<1>(ts)))
+    return 1;
+  // std::min(Depth(s, x), Depth(t, x)) > slack, the second asked only where it can matter.
+  auto inBoth = [&](Lanes x) {
+    const float ds = Depth(s, x);
+    if (!(ds > slack)) return false;
+    const float dt = Depth(t, x);
+    return !(dt < ds) || dt > slack;
+  };
+  if (inBoth(t.centre) || inBoth(s.centre) || inBoth(s.centre + lb * Lanes::All(0.5f))) return -1;
   // Weapons cross: where the boxes' long axes pass closest.
   auto longest = [](const Box& b) {
     return b.half.x >= b.half.y && b.half.x >= b.half.z ? 0 : b.half.y >= b.half.z ? 1 : 2;
@@ -233,14 +308,16 @@ int BoxSurelySide(const Box& s, const Box& t) {
   float u, v;
   ClosestSegmentSegment(s0, s1, t0, t1, u, v);
   Vec3 x = (s0 + (s1 - s0) * u + t0 + (t1 - t0) * v) * 0.5f;
-  if (inBoth(x)) return -1;
+  Lanes lx = Lanes::Load3(x);
+  if (inBoth(lx)) return -1;
   // Blades that only just cross: that point taken into each box in turn, a little way in from
-  // its faces, finds room inside both where there is some.
+  // its faces, finds room inside both where there is some. (glm::clamp, as GLM's min of its max.)
   const Vec3 inS = glm::max(s.half - 2 * slack, Vec3(0)), inT = glm::max(t.half - 2 * slack, Vec3(0));
+  const Lanes hiS = Lanes::Load3(inS), hiT = Lanes::Load3(inT), loS = Negate(hiS), loT = Negate(hiT);
   for (int k = 0; k < 3; ++k) {
-    x = ToWorld(s, glm::clamp(ToLocal(s, x), -inS, inS));
-    x = ToWorld(t, glm::clamp(ToLocal(t, x), -inT, inT));
-    if (inBoth(x)) return -1;
+    lx = ToWorld(s, GlmMin(GlmMax(ToLocal(s, lx), loS), hiS));
+    lx = ToWorld(t, GlmMin(GlmMax(ToLocal(t, lx), loT), hiT));
+    if (inBoth(lx)) return -1;
   }
   return 0;
 }

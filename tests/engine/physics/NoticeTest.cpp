@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 
 #include "PhysicsFixture.h"
@@ -312,6 +313,43 @@ TEST_F(Notices, ATakerAddedByANoticeHearsTheSameNotice) {
     EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3})) << before;
   }
 }
+
+// A crowd of balls, made far apart, all brought together in one step: every pair that began is
+// heard in the order the balls were made, however they lie, whether a few pairs begin or many.
+class ManyEnters : public PhysicsFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ManyEnters, AreHeardInCreationOrder) {
+  const int n = GetParam();
+  const float side = 0.8f * std::sqrt(static_cast<float>(n));
+  uint64_t rng = 29;
+  auto uniform = [&rng] {
+    rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<float>(rng >> 40) / static_cast<float>(1u << 24);
+  };
+  std::vector<GameObject*> balls;
+  std::vector<Vec3> at;
+  for (int i = 0; i < n; ++i) {
+    balls.push_back(&Trigger("b" + std::to_string(i), {200.0f + 3.0f * static_cast<float>(i), 1, 0}));
+    at.push_back({uniform() * side, 1, uniform() * side});
+    if (i % 3 == 0) w.CreateObject("spacer");  // creation orders unevenly spaced
+  }
+  Step();
+  ASSERT_TRUE(Take().empty());
+  for (int i = 0; i < n; ++i) balls[i]->transform().SetPosition(at[i]);
+  Step();
+  V want;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const Vec3 d = at[j] - at[i];
+      if (glm::dot(d, d) > 1.0f) continue;  // radii of 0.5
+      want.push_back("b" + std::to_string(i) + ":trigger:b" + std::to_string(j));
+      want.push_back("b" + std::to_string(j) + ":trigger:b" + std::to_string(i));
+    }
+  EXPECT_GT(want.size(), 20u);
+  EXPECT_EQ(Take(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, ManyEnters, ::testing::Values(12, 400));
 
 TEST_F(Notices, PairsThatBeganOverManyStepsMatchAModel) {
   // Balls hop between spots too far apart to touch: the pairs touching are those on one spot, and

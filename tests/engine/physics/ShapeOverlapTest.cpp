@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/physics/WorldShape.h"
 
@@ -131,6 +132,79 @@ TEST(SweptAgainstBox, AgreesWithTheFullTestOnManyPairs) {
   EXPECT_GT(apart, 10000);
 }
 
+bool SameBits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// Every test works from a box's axes: they must be its rotation applied to the unit axes as GLM
+// gives them, to the bit (zeros' signs too). A ray straight at a face reports that face's axis
+// as its normal, unchanged.
+TEST(BoxAxes, AreTheRotatedUnitAxesToTheBit) {
+  std::vector<Quat> rotations = {
+      {1, 0, 0, 0},
+      {1, -0.0f, -0.0f, -0.0f},
+      {-1, 0, -0.0f, 0},
+      {0.70710677f, 0, 0.70710677f, 0},
+      {0.70710677f, -0.0f, -0.70710677f, -0.0f},
+      {0.5f, 0.5f, -0.5f, 0.5f},
+      {0.0f, 1.0f, 0.0f, -0.0f},
+  };
+  Rng rng{0x9E3779B97F4A7C15ull};
+  for (int k = 0; k < 400; ++k) {
+    Quat q = rng.Rotation();
+    if (k % 3 == 0) q *= 1.0f + rng.Range(-4e-6f, 4e-6f);  // a little off length one
+    rotations.push_back(q);
+  }
+  const Vec3 half{0.3f, 0.7f, 1.1f};
+  const Vec3 centre{-120.5f, 1.25f, 310.75f};
+  const Vec3 units[] = {kRight, kUp, kForward};
+  for (size_t r = 0; r < rotations.size(); ++r) {
+    const WorldShape box = MakeBox(centre, half, rotations[r]);
+    for (int j = 0; j < 3; ++j) {
+      const Vec3 axis = rotations[r] * units[j];
+      float t;
+      Vec3 normal;
+      ASSERT_TRUE(engine::physics_detail::Raycast(box, centre + axis * (half[j] + 5), -axis, 100, t, normal))
+          << "rotation " << r << " axis " << j;
+      EXPECT_TRUE(SameBits(normal, axis)) << "rotation " << r << " axis " << j;
+    }
+  }
+}
+
+// A NaN or an infinity in any field of the body or the box, on pairs apart, touching and one
+// inside the other: whatever the full test says, the quick one says too.
+TEST(SweptAgainstBox, AgreesWithTheFullTestWithNaNsAndInfinities) {
+  const float kOdd[] = {std::nanf(""), INFINITY, -INFINITY};
+  const Quat tilt = glm::angleAxis(0.7f, glm::normalize(Vec3{1, 2, -1}));
+  const WorldShape box = MakeBox({10, 1, -4}, {0.05f, 0.06f, 0.8f}, tilt);
+  const WorldShape bodies[] = {
+      MakeSwept({10.3f, 0.2f, -4}, {10.3f, 1.8f, -4}, 0.3f),
+      MakeSwept({13, 0.2f, -4}, {13, 1.8f, -4}, 0.3f),
+      MakeSwept({10, 0.9f, -4}, {10.01f, 1.1f, -4}, 0.01f),
+  };
+  for (const WorldShape& body : bodies)
+    for (float odd : kOdd)
+      for (int field = 0; field < 17; ++field) {
+        WorldShape swept = body, b = box;
+        if (field < 3) {
+          swept.a[field] = odd;
+        } else if (field < 6) {
+          swept.b[field - 3] = odd;
+        } else if (field == 6) {
+          swept.radius = odd;
+        } else if (field < 10) {
+          b.a[field - 7] = odd;
+        } else if (field < 13) {
+          b.b[field - 10] = odd;
+        } else {
+          b.rotation[field - 13] = odd;
+        }
+        ExpectSameAnswer(swept, b, "odd field");
+      }
+}
+
 void ExpectSameBoxAnswer(const WorldShape& s, const WorldShape& t, const char* what) {
   const bool full = BoxTouchesBoxFully(s, t);
   Contact c;
@@ -163,6 +237,34 @@ TEST(BoxAgainstBox, AgreesWithTheFullTestFaceToFaceAndEdgeToEdge) {
       ExpectSameBoxAnswer(a, MakeBox(at + tilt * Vec3{half.x + gap, half.y + gap, 0}, half, skew), "skew");
     }
   }
+}
+
+// A NaN or an infinity in any field of either box, on pairs apart, crossed and one inside the
+// other: whatever the full test says, the quick one says too.
+TEST(BoxAgainstBox, AgreesWithTheFullTestWithNaNsAndInfinities) {
+  const float kOdd[] = {std::nanf(""), INFINITY, -INFINITY};
+  const Quat tilt = glm::angleAxis(0.7f, glm::normalize(Vec3{1, 2, -1}));
+  const WorldShape a = MakeBox({10, 1, -4}, {0.05f, 0.06f, 0.8f}, tilt);
+  const WorldShape others[] = {
+      MakeBox({10.5f, 1.1f, -4}, {0.05f, 0.06f, 0.8f}, tilt * glm::angleAxis(1.2f, Vec3{1, 0, 0})),
+      MakeBox({13, 1, -4}, {0.05f, 0.06f, 0.8f}, tilt),
+      MakeBox({10, 1, -4}, {0.01f, 0.01f, 0.1f}, tilt),
+  };
+  for (const WorldShape& b : others)
+    for (float odd : kOdd)
+      for (int field = 0; field < 10; ++field)
+        for (int which = 0; which < 2; ++which) {
+          WorldShape s = a, t = b;
+          WorldShape& bad = which ? t : s;
+          if (field < 3) {
+            bad.a[field] = odd;
+          } else if (field < 6) {
+            bad.b[field - 3] = odd;
+          } else {
+            bad.rotation[field - 6] = odd;
+          }
+          ExpectSameBoxAnswer(s, t, "odd field");
+        }
 }
 
 // Weapons turned every way against each other, near enough that their bounds touch, on a
