@@ -61,6 +61,7 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   // Last step's order is merged into only if a Finish() made it.
   merge_ = ordered_;
   ordered_ = false;
+  lastSlotCount_ = slotCount_;
   slotCount_ = items_ = 0;
   lastMinCx_ = minCx_, lastMinCz_ = minCz_, lastMaxCx_ = maxCx_, lastMaxCz_ = maxCz_;
   lastWidth_ = width_;
@@ -70,7 +71,7 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
 }
 
 namespace {
-uint64_t PackCell(int cx, int cz) {
+[[maybe_unused]] uint64_t PackCell(int cx, int cz) {
   return (uint64_t{static_cast<uint32_t>(cx)} << 32) | static_cast<uint32_t>(cz);
 }
 int CellX(uint64_t packed) {
@@ -79,6 +80,13 @@ int CellX(uint64_t packed) {
 int CellZ(uint64_t packed) {
   return static_cast<int32_t>(static_cast<uint32_t>(packed));
 }
+#ifdef __SSE2__
+// Each lane rounded down, as CellAt() does once the value is clamped.
+__m128i Floor(__m128 at) {
+  const __m128i whole = _mm_cvttps_epi32(at);
+  return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(at, _mm_cvtepi32_ps(whole))));
+}
+#endif
 // No cell packs to this: cells are clamped well inside the int range.
 constexpr uint64_t kNoCell = uint64_t{0x80000000} << 32 | 0x80000000u;
 }  // namespace
@@ -92,7 +100,10 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
   recs_.resize(count);
   if (cellOf_.size() != count) cellOf_.resize(count, kNoCell);
   KeyIndex* out = recs_.data();
-  if (stay_.size() != count) stay_.resize(count);
+  // Also long enough for every slot of last step's order, those past the count gone from their
+  // cell: the merge then asks any of them whether it stayed, with no test of the slot first.
+  stay_.resize(std::max(count, lastSlotCount_));
+  std::fill(stay_.begin() + static_cast<std::ptrdiff_t>(count), stay_.end(), uint8_t{0});
   uint64_t* cellOf = cellOf_.data();
   uint8_t* stay = stay_.data();
   // When last step's order is kept, only items new to their cell are sorted.
@@ -106,7 +117,14 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
   // worked out at once, each lane as CellAt() and std::min/max do it (a NaN lane keeps the other
   // operand, which is what the comparisons written out do).
   __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
-  const __m128 scale = _mm_set1_ps(inv), far = _mm_set1_ps(kFar), nearFar = _mm_set1_ps(-kFar);
+  const __m128 scale = _mm_set1_ps(inv);
+  __m128 far = _mm_set1_ps(kFar), nearFar = _mm_set1_ps(-kFar);
+  const __m128 wide = _mm_set1_ps(cell);
+  // The cells' extent kept as the scaled corners, clamped: a cell only grows with its coordinate,
+  // so the least and greatest cells are those of the least and greatest of these, worked out once.
+  __m128 atLo = _mm_set1_ps(INFINITY), atHi = _mm_set1_ps(-INFINITY);
+  // Kept in registers: left as constants, they are loaded and spread again for every item.
+  __asm__("" : "+x"(far), "+x"(nearFar));
 #endif
   for (size_t i = 0; i < count; ++i) {
     const GridBox& box = boxes[i];
@@ -127,7 +145,14 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
     e.maxz = std::max(e.maxz, box.maxz);
 #endif
     const uint32_t slot = static_cast<uint32_t>(i);
-    if (box.maxx - box.minx > cell || box.maxz - box.minz > cell) {
+#ifdef __SSE2__
+    // Lanes 0 and 2: maxx - minx and maxz - minz, as the scalar differences.
+    const __m128 span = _mm_sub_ps(_mm_shuffle_ps(ground, ground, _MM_SHUFFLE(3, 3, 1, 1)), ground);
+    const bool tooWide = (_mm_movemask_ps(_mm_cmpgt_ps(span, wide)) & 5) != 0;
+#else
+    const bool tooWide = box.maxx - box.minx > cell || box.maxz - box.minz > cell;
+#endif
+    if (tooWide) {
       refused.push_back(slot);
       cellOf[i] = kNoCell;
       stay[i] = 0;
@@ -136,17 +161,20 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
     }
 #ifdef __SSE2__
     const __m128 at = _mm_min_ps(_mm_max_ps(_mm_mul_ps(ground, scale), nearFar), far);
-    __m128i whole = _mm_cvttps_epi32(at);
-    whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(at, _mm_cvtepi32_ps(whole))));
-    const int cx = _mm_cvtsi128_si32(whole), cz = _mm_cvtsi128_si32(_mm_srli_si128(whole, 8));
+    atLo = _mm_min_ps(atLo, at);
+    atHi = _mm_max_ps(atHi, at);
+    // The two cells side by side, z low and x high, as PackCell() has them.
+    uint64_t packed;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed),
+                     _mm_shuffle_epi32(Floor(at), _MM_SHUFFLE(3, 1, 0, 2)));
 #else
     const int cx = CellAt(box.minx, inv), cz = CellAt(box.minz, inv);
-#endif
     minCx = std::min(minCx, cx);
     maxCx = std::max(maxCx, cx);
     minCz = std::min(minCz, cz);
     maxCz = std::max(maxCz, cz);
     const uint64_t packed = PackCell(cx, cz);
+#endif
     const bool moved = cellOf[i] != packed;
     cellOf[i] = packed;
     stay[i] = !moved;
@@ -159,6 +187,14 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
   _mm_store_ps(low, lo);
   _mm_store_ps(high, hi);
   e = {low[0], low[2], high[1], high[3]};
+  if (count > outside) {
+    // No lane is a NaN: the clamp made those the lowest cell.
+    const __m128i least = Floor(atLo), most = Floor(atHi);
+    minCx = std::min(minCx, _mm_cvtsi128_si32(least));
+    minCz = std::min(minCz, _mm_cvtsi128_si32(_mm_srli_si128(least, 8)));
+    maxCx = std::max(maxCx, _mm_cvtsi128_si32(most));
+    maxCz = std::max(maxCz, _mm_cvtsi128_si32(_mm_srli_si128(most, 8)));
+  }
 #endif
   recs_.resize(static_cast<size_t>(out - recs_.data()));
   minCx_ = minCx, maxCx_ = maxCx, minCz_ = minCz, maxCz_ = maxCz;
@@ -277,9 +313,8 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
 // theirs; those few are sorted and merged in. With rows as long as last step's, a kept cell's key
 // moves by what the frame's corner did.
 //
-// The order is settled first, from keys and slots read one after another, and the boxes read
-// after, as the sort does: a choice between two lists made while boxes are being read from all
-// over memory would, each time it was guessed wrong, throw away the reads asked for after it.
+// Each item's box is copied as it is placed, in the same pass: the boxes are asked for ahead by
+// the slots of last step's order, which no choice of the merge waits on.
 void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
   const size_t n = items_;
   for (KeyIndex& r : recs_) r.key = Key(CellX(r.key), CellZ(r.key));
@@ -333,44 +368,46 @@ void GroundGrid::MergeMoved(const GridBox* boxes, uint64_t maxKey) {
   // One entry past the end: every item is written, the count moving on only for those kept.
   keys_.resize(n + 1);
   slots_.resize(n + 1);
-  boxes_.resize(n);
+  boxes_.resize(n + 1);
   uint64_t* key = keys_.data();
   uint32_t* slot = slots_.data();
+  WalkBox* sorted = boxes_.data();
   const KeyIndex* moved = recs_.data();
   const KeyIndex* place = spare_.data();
   const uint64_t* lastKey = lastKeys_.data();
   const uint32_t* lastSlot = lastSlots_.data();
   const uint8_t* stay = stay_.data();
   const uint64_t by = Key(lastMinCx_, lastMinCz_) - 1;
+  // The boxes are read in cell order, all over their array: asked for ahead, as the slots say.
+  constexpr size_t kAhead = 16, kMovedAhead = 2;
+  auto box = [boxes, slots](uint32_t s) { return &boxes[s < slots ? s : 0]; };
   size_t o = 0, i = 0;
   // Last step's items up to `end`, those still in their cell kept: written either way, the count
-  // moving on only for those kept (as irregular as which items moved).
+  // moving on only for those kept (as irregular as which items moved). A slot past this step's
+  // count never stayed.
   auto keepTo = [&](size_t end) {
     for (; i < end; ++i) {
+      if (i + kAhead < last) __builtin_prefetch(box(lastSlot[i + kAhead]));
       const uint32_t s = lastSlot[i];
-      const bool there = s < slots;
       key[o] = lastKey[i] + by;
       slot[o] = s;
-      o += there & (stay[there ? s : 0] != 0);
+      ToWalk(*box(s), sorted[o]);
+      o += stay[s];
     }
   };
   for (size_t k = 0; k < m; ++k) {
+    if (k + kMovedAhead < m) __builtin_prefetch(&boxes[moved[k + kMovedAhead].index]);
     keepTo(place[k].key);
     key[o] = moved[k].key;
     slot[o] = moved[k].index;
+    ToWalk(boxes[moved[k].index], sorted[o]);
     ++o;
   }
   keepTo(last);
   keys_.resize(n);
   slots_.resize(n);
+  boxes_.resize(n);
   assert(o == n && "every item was in last step's order or new to its cell");
-  // The gather reads the boxes in cell order, all over their array: ask for them ahead.
-  WalkBox* sorted = boxes_.data();
-  constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&boxes[slot[i + kAhead]]);
-    ToWalk(boxes[slot[i]], sorted[i]);
-  }
   if (dense_) {
     // Each cell's first item: the count of those before it. Each item writes its index over the
     // cells from the one after the last item's on, a fixed few at a time whatever its own cell:

@@ -140,7 +140,7 @@ class GroundGrid {
   // By slot: still in the cell it was in at the last Finish().
   std::vector<uint8_t> stay_;
   // The slots AddLive() was given, and how many of them are in a cell.
-  size_t slotCount_ = 0, items_ = 0;
+  size_t slotCount_ = 0, items_ = 0, lastSlotCount_ = 0;
   // Whether last step's order is there to merge into, and the frame its keys were made in.
   bool ordered_ = false, merge_ = false, lastDense_ = false;
   int lastMinCx_ = 0, lastMinCz_ = 0, lastMaxCx_ = -1, lastMaxCz_ = -1;
