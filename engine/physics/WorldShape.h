@@ -2,6 +2,7 @@
 // Internal to engine/physics: collider shapes placed in the world, and the exact tests between them.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -203,6 +204,37 @@ inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box)
   // multiply by 0 or 1, as ComputeBounds does: they differ from the full rotation only in the sign
   // of a zero, which the absolute value below drops. With x and z zero (UprightBox) the x*x, z*z
   // and x*z terms are zeros too, so right is (c, -s) and forward (s, c), to the sign of a zero.
+#ifdef __SSE2__
+  // All three gaps in lanes, the ground ones in lanes 0 and 2 and the height one in lane 1 of
+  // another: the same products and sums, since a - b*(-s) is a + b*s to the bit. Each load of
+  // four reads the next field of the shape too.
+  static_assert(offsetof(WorldShape, b) == offsetof(WorldShape, a) + 12 &&
+                offsetof(WorldShape, rotation) == offsetof(WorldShape, b) + 12);
+  alignas(16) static constexpr float kOne[4] = {1, 1, 1, 1}, kSign[4] = {-0.0f, -0.0f, -0.0f, -0.0f};
+  alignas(16) static constexpr float kFlipZ[4] = {0, 0, -0.0f, 0};
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 q = _mm_loadu_ps(&box.rotation.x);  // x y z w
+  const __m128 yy = _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 twice = _mm_mul_ps(yy, _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 1, 3, 1)));  // y*y, y*w
+  const __m128 p2 = _mm_add_ps(twice, twice);
+  const __m128 c = _mm_sub_ps(_mm_load_ps(kOne), p2);  // lanes 0 and 2
+  const __m128 sn = _mm_xor_ps(_mm_shuffle_ps(p2, p2, _MM_SHUFFLE(1, 1, 1, 1)), _mm_load_ps(kFlipZ));
+  const __m128 sa = _mm_loadu_ps(&s.a.x), sb = _mm_loadu_ps(&s.b.x);
+  const __m128 ba = _mm_loadu_ps(&box.a.x), bh = _mm_loadu_ps(&box.b.x);
+  const __m128 d = _mm_sub_ps(sa, ba);                                  // dx dy dz
+  const __m128 across = _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 0, 1, 2));  // dz dy dx
+  const __m128 local = _mm_sub_ps(_mm_mul_ps(d, c), _mm_mul_ps(across, sn));
+  // max(v, floor) takes the floor for a NaN v, as Above does; min and max of the ends as
+  // std::min and std::max take them.
+  const __m128 g = _mm_max_ps(_mm_sub_ps(_mm_andnot_ps(_mm_load_ps(kSign), local), bh), zero);
+  const __m128 lo = _mm_min_ps(sb, sa), hi = _mm_max_ps(sb, sa);
+  const __m128 below = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(ba, bh), hi), zero);
+  const __m128 gy = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(lo, ba), bh), below);
+  const __m128 g2 = _mm_mul_ps(g, g), gy2 = _mm_mul_ps(gy, gy);
+  const float gx2 = _mm_cvtss_f32(g2), gz2 = _mm_cvtss_f32(_mm_movehl_ps(g2, g2));
+  const float gyy = _mm_cvtss_f32(_mm_shuffle_ps(gy2, gy2, _MM_SHUFFLE(1, 1, 1, 1)));
+  return gx2 + gyy + gz2 <= s.radius * s.radius;
+#else
   const float w = box.rotation.w, y = box.rotation.y;
   const float c = 1.0f - (y * y) * 2.0f, sn = (y * w) * 2.0f;
   const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
@@ -211,6 +243,7 @@ inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box)
   const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
   const float gy = Above(lo - box.a.y - box.b.y, Above(box.a.y - box.b.y - hi, 0.0f));
   return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;
+#endif
 }
 
 inline bool UprightBox(const WorldShape& box) {
