@@ -149,11 +149,30 @@ inline bool Vertical(const WorldShape& s) {
   return s.a.x == s.b.x && s.a.z == s.b.z;
 }
 
+#ifdef __SSE2__
+// Lanes 0 and 2 of a shape's ends, each read with the next field: equal as == takes them (a NaN
+// is unequal, the zeros equal), the same answers as Vertical with fewer branches.
+inline __m128 SameGround(const WorldShape& s) {
+  return _mm_cmpeq_ps(_mm_loadu_ps(&s.a.x), _mm_loadu_ps(&s.b.x));
+}
+inline bool BothLanes02(__m128 m) {
+  return (_mm_movemask_ps(m) & 5) == 5;
+}
+#endif
+
+inline bool BothVertical(const WorldShape& s, const WorldShape& t) {
+#ifdef __SSE2__
+  return BothLanes02(_mm_and_ps(SameGround(s), SameGround(t)));
+#else
+  return Vertical(s) && Vertical(t);
+#endif
+}
+
 // kPoint false: the contact's point is not worked out (the pair loop never reads it).
 template <bool kPoint = true>
 inline bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
   Vec3 p, q;
-  if (Vertical(s) && Vertical(t)) {
+  if (BothVertical(s, t)) {
     // Two upright bodies, the common case: closest at a shared height, or end to end.
     const float sLo = std::min(s.a.y, s.b.y), sHi = std::max(s.a.y, s.b.y);
     const float tLo = std::min(t.a.y, t.b.y), tHi = std::max(t.a.y, t.b.y);
@@ -250,6 +269,16 @@ inline bool UprightBox(const WorldShape& box) {
   return box.rotation.x == 0 && box.rotation.z == 0;
 }
 
+// Vertical(swept) && UprightBox(box).
+inline bool UprightPair(const WorldShape& swept, const WorldShape& box) {
+#ifdef __SSE2__
+  const __m128 flat = _mm_cmpeq_ps(_mm_loadu_ps(&box.rotation.x), _mm_setzero_ps());
+  return BothLanes02(_mm_and_ps(SameGround(swept), flat));
+#else
+  return Vertical(swept) && UprightBox(box);
+#endif
+}
+
 // True when the shapes touch or overlap (touching counts). Fills `c` when given. The cases an
 // army meets most (two upright bodies; a body and a carried weapon, no contact wanted) are inline:
 // the pair loop runs them for every pair whose bounds touch. kPoint false: the contact's point may
@@ -260,7 +289,7 @@ inline bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
   if (!c && !s.box != !t.box) {
     const WorldShape& swept = s.box ? t : s;
     const WorldShape& box = s.box ? s : t;
-    if (Vertical(swept) && UprightBox(box)) return UprightTouchesUprightBox(swept, box);
+    if (UprightPair(swept, box)) return UprightTouchesUprightBox(swept, box);
   }
   return OverlapOther(s, t, c);
 }
