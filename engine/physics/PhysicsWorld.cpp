@@ -727,8 +727,10 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
   candidates_.clear();
   grid_.FindPairs(kTrigger | kDynamic, layerRows_, candidates_);
   const size_t m = candidates_.size();
-  const physics_detail::SlotPair* cand = candidates_.data();
   constexpr size_t kAhead = 12, kBodyAhead = 4;
+  // Padded with copies of the last pair, so that the reads ahead need no test for the end.
+  if (m) candidates_.insert(candidates_.end(), kAhead, candidates_.back());
+  const physics_detail::SlotPair* cand = candidates_.data();
   auto lines = [](const Proxy& p) {
     __builtin_prefetch(&p);
     __builtin_prefetch(reinterpret_cast<const char*>(&p) + sizeof(Proxy) - 1);
@@ -744,21 +746,17 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
     kept += touching;
   };
   for (size_t k = 0; k < m; ++k) {
-    if (k + kAhead < m) {
-      lines(proxies_[cand[k + kAhead].a]);
-      lines(proxies_[cand[k + kAhead].b]);
-    }
-    if (k + kBodyAhead < m) {
-      // Asked for above, so here by now: what a push would add to.
-      const int32_t ba = proxies_[cand[k + kBodyAhead].a].item.body;
-      const int32_t bb = proxies_[cand[k + kBodyAhead].b].item.body;
-      if (ba >= 0) __builtin_prefetch(&pushes_[ba]);
-      if (bb >= 0) __builtin_prefetch(&pushes_[bb]);
-    }
+    lines(proxies_[cand[k + kAhead].a]);
+    lines(proxies_[cand[k + kAhead].b]);
+    // Asked for above, so here by now: what a push would add to.
+    const int32_t ba = proxies_[cand[k + kBodyAhead].a].item.body;
+    const int32_t bb = proxies_[cand[k + kBodyAhead].b].item.body;
+    if (ba >= 0) __builtin_prefetch(&pushes_[ba]);
+    if (bb >= 0) __builtin_prefetch(&pushes_[bb]);
     MeetPair(proxies_[cand[k].a].item, proxies_[cand[k].b].item, keep);
   }
   found_.resize(kept);
-  KeepRoom(candidates_, m, 2 * liveProxies_);
+  KeepRoom(candidates_, candidates_.size(), 2 * liveProxies_ + kAhead);
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   // Their bounds come first: most of what lies near one is not within its bounds, and TestPair
   // would find that only after reading the other collider.

@@ -2,6 +2,7 @@
 // Internal to engine/physics: collider shapes placed in the world, and the exact tests between them.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -148,11 +149,30 @@ inline bool Vertical(const WorldShape& s) {
   return s.a.x == s.b.x && s.a.z == s.b.z;
 }
 
+#ifdef __SSE2__
+// Lanes 0 and 2 of a shape's ends, each read with the next field: equal as == takes them (a NaN
+// is unequal, the zeros equal), the same answers as Vertical with fewer branches.
+inline __m128 SameGround(const WorldShape& s) {
+  return _mm_cmpeq_ps(_mm_loadu_ps(&s.a.x), _mm_loadu_ps(&s.b.x));
+}
+inline bool BothLanes02(__m128 m) {
+  return (_mm_movemask_ps(m) & 5) == 5;
+}
+#endif
+
+inline bool BothVertical(const WorldShape& s, const WorldShape& t) {
+#ifdef __SSE2__
+  return BothLanes02(_mm_and_ps(SameGround(s), SameGround(t)));
+#else
+  return Vertical(s) && Vertical(t);
+#endif
+}
+
 // kPoint false: the contact's point is not worked out (the pair loop never reads it).
 template <bool kPoint = true>
 inline bool SweptSwept(const WorldShape& s, const WorldShape& t, Contact* c) {
   Vec3 p, q;
-  if (Vertical(s) && Vertical(t)) {
+  if (BothVertical(s, t)) {
     // Two upright bodies, the common case: closest at a shared height, or end to end.
     const float sLo = std::min(s.a.y, s.b.y), sHi = std::max(s.a.y, s.b.y);
     const float tLo = std::min(t.a.y, t.b.y), tHi = std::max(t.a.y, t.b.y);
@@ -203,6 +223,37 @@ inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box)
   // multiply by 0 or 1, as ComputeBounds does: they differ from the full rotation only in the sign
   // of a zero, which the absolute value below drops. With x and z zero (UprightBox) the x*x, z*z
   // and x*z terms are zeros too, so right is (c, -s) and forward (s, c), to the sign of a zero.
+#ifdef __SSE2__
+  // All three gaps in lanes, the ground ones in lanes 0 and 2 and the height one in lane 1 of
+  // another: the same products and sums, since a - b*(-s) is a + b*s to the bit. Each load of
+  // four reads the next field of the shape too.
+  static_assert(offsetof(WorldShape, b) == offsetof(WorldShape, a) + 12 &&
+                offsetof(WorldShape, rotation) == offsetof(WorldShape, b) + 12);
+  alignas(16) static constexpr float kOne[4] = {1, 1, 1, 1}, kSign[4] = {-0.0f, -0.0f, -0.0f, -0.0f};
+  alignas(16) static constexpr float kFlipZ[4] = {0, 0, -0.0f, 0};
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 q = _mm_loadu_ps(&box.rotation.x);  // x y z w
+  const __m128 yy = _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 twice = _mm_mul_ps(yy, _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 1, 3, 1)));  // y*y, y*w
+  const __m128 p2 = _mm_add_ps(twice, twice);
+  const __m128 c = _mm_sub_ps(_mm_load_ps(kOne), p2);  // lanes 0 and 2
+  const __m128 sn = _mm_xor_ps(_mm_shuffle_ps(p2, p2, _MM_SHUFFLE(1, 1, 1, 1)), _mm_load_ps(kFlipZ));
+  const __m128 sa = _mm_loadu_ps(&s.a.x), sb = _mm_loadu_ps(&s.b.x);
+  const __m128 ba = _mm_loadu_ps(&box.a.x), bh = _mm_loadu_ps(&box.b.x);
+  const __m128 d = _mm_sub_ps(sa, ba);                                  // dx dy dz
+  const __m128 across = _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 0, 1, 2));  // dz dy dx
+  const __m128 local = _mm_sub_ps(_mm_mul_ps(d, c), _mm_mul_ps(across, sn));
+  // max(v, floor) takes the floor for a NaN v, as Above does; min and max of the ends as
+  // std::min and std::max take them.
+  const __m128 g = _mm_max_ps(_mm_sub_ps(_mm_andnot_ps(_mm_load_ps(kSign), local), bh), zero);
+  const __m128 lo = _mm_min_ps(sb, sa), hi = _mm_max_ps(sb, sa);
+  const __m128 below = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(ba, bh), hi), zero);
+  const __m128 gy = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(lo, ba), bh), below);
+  const __m128 g2 = _mm_mul_ps(g, g), gy2 = _mm_mul_ps(gy, gy);
+  const float gx2 = _mm_cvtss_f32(g2), gz2 = _mm_cvtss_f32(_mm_movehl_ps(g2, g2));
+  const float gyy = _mm_cvtss_f32(_mm_shuffle_ps(gy2, gy2, _MM_SHUFFLE(1, 1, 1, 1)));
+  return gx2 + gyy + gz2 <= s.radius * s.radius;
+#else
   const float w = box.rotation.w, y = box.rotation.y;
   const float c = 1.0f - (y * y) * 2.0f, sn = (y * w) * 2.0f;
   const float dx = s.a.x - box.a.x, dz = s.a.z - box.a.z;
@@ -211,10 +262,21 @@ inline bool UprightTouchesUprightBox(const WorldShape& s, const WorldShape& box)
   const float lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
   const float gy = Above(lo - box.a.y - box.b.y, Above(box.a.y - box.b.y - hi, 0.0f));
   return gx * gx + gy * gy + gz * gz <= s.radius * s.radius;
+#endif
 }
 
 inline bool UprightBox(const WorldShape& box) {
   return box.rotation.x == 0 && box.rotation.z == 0;
+}
+
+// Vertical(swept) && UprightBox(box).
+inline bool UprightPair(const WorldShape& swept, const WorldShape& box) {
+#ifdef __SSE2__
+  const __m128 flat = _mm_cmpeq_ps(_mm_loadu_ps(&box.rotation.x), _mm_setzero_ps());
+  return BothLanes02(_mm_and_ps(SameGround(swept), flat));
+#else
+  return Vertical(swept) && UprightBox(box);
+#endif
 }
 
 // True when the shapes touch or overlap (touching counts). Fills `c` when given. The cases an
@@ -227,7 +289,7 @@ inline bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
   if (!c && !s.box != !t.box) {
     const WorldShape& swept = s.box ? t : s;
     const WorldShape& box = s.box ? s : t;
-    if (Vertical(swept) && UprightBox(box)) return UprightTouchesUprightBox(swept, box);
+    if (UprightPair(swept, box)) return UprightTouchesUprightBox(swept, box);
   }
   return OverlapOther(s, t, c);
 }

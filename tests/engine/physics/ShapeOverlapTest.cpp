@@ -374,6 +374,44 @@ TEST(UprightAgainstTurnedBox, AnswersAsBefore) {
   EXPECT_LT(touching, 35000);
 }
 
+// The shortcuts for upright shapes read only one end's ground position and only the turn about the
+// vertical: a shape leaning along one ground axis alone, or a box tipped about one alone, must not
+// take them. Each case touches only where the lean or the tip is counted.
+TEST(UprightShortcuts, TakenOnlyForUprightShapes) {
+  const float kQuarter = 1.5707964f;
+  struct BoxCase {
+    const char* what;
+    Vec3 foot, head;
+    Quat turn;
+  };
+  const BoxCase kBoxCases[] = {
+      {"box tipped about z", {0.8f, -0.5f, 0}, {0.8f, 0.5f, 0}, glm::angleAxis(kQuarter, kForward)},
+      {"box tipped about x", {0, -0.5f, 0.8f}, {0, 0.5f, 0.8f}, glm::angleAxis(kQuarter, kRight)},
+      {"body leaning along x", {2, -0.5f, 0}, {0, 0.5f, 0}, Quat{1, 0, 0, 0}},
+      {"body leaning along z", {0, -0.5f, 2}, {0, 0.5f, 0}, Quat{1, 0, 0, 0}},
+  };
+  for (const BoxCase& c : kBoxCases) {
+    const WorldShape box = MakeBox({0, 0, 0}, {0.1f, 1.0f, 0.1f}, c.turn);
+    const WorldShape body = MakeSwept(c.foot, c.head, 0.1f);
+    ASSERT_TRUE(SweptTouchesBoxFully(body, box)) << c.what;
+    EXPECT_TRUE(Overlap(body, box, nullptr)) << c.what;
+    EXPECT_TRUE(Overlap(box, body, nullptr)) << c.what;
+  }
+  // Two bodies: one upright, the other leaning so that only its far end reaches the first.
+  const Vec3 kLeans[] = {{2, 0, 0}, {0, 0, 2}, {-2, 0, 0}, {0, 0, -2}};
+  for (const Vec3& lean : kLeans) {
+    const WorldShape upright = MakeSwept({0, 0, 0}, {0, 2, 0}, 0.2f);
+    const WorldShape leaning = MakeSwept(lean, {0, 1, 0}, 0.2f);
+    for (bool first : {true, false}) {
+      Contact c;
+      EXPECT_TRUE(first ? Overlap(leaning, upright, &c) : Overlap(upright, leaning, &c)) << lean.x << lean.z;
+      EXPECT_TRUE(first ? Overlap<false>(leaning, upright, &c) : Overlap<false>(upright, leaning, &c))
+          << lean.x << lean.z;
+      EXPECT_NEAR(c.depth, 0.4f, 1e-5f) << lean.x << lean.z;
+    }
+  }
+}
+
 // The pair loop asks two swept shapes for their contact without its point: the same answer, normal
 // and depth to the bit, as the full contact.
 TEST(SweptAgainstSwept, ContactWithoutPointAsFull) {
