@@ -729,7 +729,10 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
   const size_t m = candidates_.size();
   constexpr size_t kAhead = 12, kBodyAhead = 4;
   // Padded with copies of the last pair, so that the reads ahead need no test for the end.
-  if (m) candidates_.insert(candidates_.end(), kAhead, candidates_.back());
+  if (m) {
+    const physics_detail::SlotPair last = candidates_.back();  // not a reference into what grows
+    candidates_.insert(candidates_.end(), kAhead, last);
+  }
   const physics_detail::SlotPair* cand = candidates_.data();
   auto lines = [](const Proxy& p) {
     __builtin_prefetch(&p);
