@@ -313,7 +313,7 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
   return PlaceFromBody(slot, body.position, body.rotation, body.scale, later);
 }
 
-void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
+bool PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   ProxyCold& k = cold_[slot];
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = k.transform;
@@ -323,7 +323,7 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   if (t == body.transform || rehome_) {
     later.place = false;
     later.width = Sync(slot, false);
-    return;
+    return true;
   }
   // The position first, on its own: it brings the other two up to date (the order in which a
   // call's arguments are worked out is the compiler's).
@@ -332,7 +332,9 @@ void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
                      later)) {
     later.place = false;
     later.width = Sync(slot, false);
+    return true;
   }
+  return false;
 }
 
 bool PhysicsWorld::KeepChain(uint32_t slot) {
@@ -574,17 +576,22 @@ void PhysicsWorld::SyncProxies() {
     chainLive_ = 0;
   }
   keepSeen_ = chainSeen_.size() <= kMaxSeen;
+  // Colliders that are not placed along a kept chain read their transforms, asked for further
+  // ahead; when the last step had none and nothing since started chains afresh, the far asking
+  // would only look at each collider to leave it be (a collider added since goes unasked, no more).
+  const bool askFar = relayer || readBack_ != 0 || chainPool_.empty();
+  size_t readBack = 0;
   // Colliders go through in batches: first what decides how each is placed, in slot order, then
   // the placements left to be done and what the grid takes from each, in slot order again.
-  // The loop is built twice, with the asking ahead and without: whether to ask is known before it.
-  auto sweep = [&](auto askAhead) {
+  // The loop is built for each way of asking ahead: which is known before it.
+  auto sweep = [&](auto askAhead, auto askFarAhead) {
     constexpr size_t kBatch = 8;
     Pending batch[kBatch];
     for (size_t start = 0; start < n; start += kBatch) {
       const size_t end = std::min(n, start + kBatch);
       size_t count = 0;
       for (size_t i = start; i < end; ++i) {
-        if (askAhead && i + kAhead < n) {
+        if (askFarAhead && i + kAhead < n) {
           const ProxyCold& ahead = cold_[i + kAhead];
           if (relayer) lines(ids_[i + kAhead].object, 2);
           // A kept chain reads only the local values of its transforms, asked for below.
@@ -624,15 +631,17 @@ void PhysicsWorld::SyncProxies() {
               Release(static_cast<uint32_t>(p.item.body));
               later.place = false;
               later.width = Sync(slot, false);
+              ++readBack;
             }
           } else {
             if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
-            SyncBelowBody(slot, later);
+            readBack += SyncBelowBody(slot, later);
           }
         } else {
           // No body above it, so nothing held above it either.
           later.place = false;
           later.width = Sync(slot, false);
+          ++readBack;
         }
       }
       // The vectors' storage and the bins are held in locals: the stores into shapes and boxes
@@ -674,10 +683,13 @@ void PhysicsWorld::SyncProxies() {
       }
     }
   };
-  if (n >= kAskFrom)
-    sweep(std::true_type{});
+  if (n < kAskFrom)
+    sweep(std::false_type{}, std::false_type{});
+  else if (askFar)
+    sweep(std::true_type{}, std::true_type{});
   else
-    sweep(std::false_type{});
+    sweep(std::true_type{}, std::false_type{});
+  readBack_ = readBack;
   std::copy(std::begin(widthCount), std::end(widthCount), widthCount_);
   std::copy(std::begin(widthMax), std::end(widthMax), widthMax_);
 }
