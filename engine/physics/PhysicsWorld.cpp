@@ -571,7 +571,8 @@ void PhysicsWorld::SyncProxies() {
   float widthMax[kWidthBins] = {};
   // Kept chains hold while nothing changes parent; start afresh too when most of the pool is
   // chains given up.
-  if (rehome_ || chainPool_.size() > 2 * chainLive_ + 4096) {
+  const bool afresh = rehome_ || chainPool_.size() > 2 * chainLive_ + 4096;
+  if (afresh) {
     ++chainGen_;
     chainPool_.clear();
     chainSeen_.clear();
@@ -579,9 +580,9 @@ void PhysicsWorld::SyncProxies() {
   }
   keepSeen_ = chainSeen_.size() <= kMaxSeen;
   // Colliders that are not placed along a kept chain read their transforms, asked for further
-  // ahead; when the last step had none and nothing since started chains afresh, the far asking
+  // ahead; when the last sync had none and the chains are not started afresh, the far asking
   // would only look at each collider to leave it be (a collider added since goes unasked, no more).
-  const bool askFar = relayer || readBack_ != 0 || chainPool_.empty();
+  const bool askFar = relayer || readBack_ != 0 || afresh;
   size_t readBack = 0;
   // Colliders go through in batches: first what decides how each is placed, in slot order, then
   // the placements left to be done and what the grid takes from each, in slot order again.

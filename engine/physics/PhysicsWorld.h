@@ -278,8 +278,9 @@ class PhysicsWorld final : public WorldSystem {
   // would stream them through memory and back, for weapons that mostly swing.
   static constexpr size_t kMaxSeen = (512 << 10) / sizeof(Placement);
   bool keepSeen_ = true;
-  // Colliders the last sync read from their own transforms rather than along a kept chain.
-  size_t readBack_ = 0;
+  // Colliders the last sync read from their own transforms rather than along a kept chain (before
+  // the first, all of them as far as anyone knows).
+  size_t readBack_ = SIZE_MAX;
   size_t chainLive_ = 0;  // entries of chainPool_ still in use
   uint32_t chainGen_ = 1;
   std::vector<uint32_t> stamps_;
