@@ -294,6 +294,7 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
   Proxy& p = proxies_[slot];
   if (force) ReadLayer(slot);
   const uint32_t version = w.transform->version();
+  if (!force) ++readBack_;
   if (!force && version == w.transformVersion) return Width(boxes_[slot]);
   w.transformVersion = version;
   if (Transform* parent = w.transform->parent(); parent != w.parent || (rehome_ && parent)) {
@@ -316,7 +317,7 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
   return PlaceFromBody(slot, body.position, body.rotation, body.scale, later);
 }
 
-bool PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
+void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = watch_[slot].transform;
   // Asking a collider's own transform whether it moved walks its whole chain of bones up to the
@@ -325,7 +326,7 @@ bool PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   if (t == body.transform || rehome_) {
     later.place = false;
     later.width = Sync(slot, false);
-    return true;
+    return;
   }
   // The position first, on its own: it brings the other two up to date (the order in which a
   // call's arguments are worked out is the compiler's).
@@ -334,9 +335,7 @@ bool PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
                      later)) {
     later.place = false;
     later.width = Sync(slot, false);
-    return true;
   }
-  return false;
 }
 
 bool PhysicsWorld::KeepChain(uint32_t slot) {
@@ -583,7 +582,7 @@ void PhysicsWorld::SyncProxies() {
   // ahead; when the last sync had none and the chains are not started afresh, the far asking
   // would only look at each collider to leave it be (a collider added since goes unasked, no more).
   const bool askFar = relayer || readBack_ != 0 || afresh;
-  size_t readBack = 0;
+  readBack_ = 0;
   // Colliders go through in batches: first what decides how each is placed, in slot order, then
   // the placements left to be done and what the grid takes from each, in slot order again.
   // The loop is built for each way of asking ahead: which is known before it.
@@ -635,17 +634,15 @@ void PhysicsWorld::SyncProxies() {
               Release(static_cast<uint32_t>(p.item.body));
               later.place = false;
               later.width = Sync(slot, false);
-              ++readBack;
             }
           } else {
             if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
-            readBack += SyncBelowBody(slot, later);
+            SyncBelowBody(slot, later);
           }
         } else {
           // No body above it, so nothing held above it either.
           later.place = false;
           later.width = Sync(slot, false);
-          ++readBack;
         }
       }
       // The vectors' storage and the bins are held in locals: the stores into shapes and boxes
@@ -693,7 +690,6 @@ void PhysicsWorld::SyncProxies() {
     sweep(std::true_type{}, std::true_type{});
   else
     sweep(std::true_type{}, std::false_type{});
-  readBack_ = readBack;
   std::copy(std::begin(widthCount), std::end(widthCount), widthCount_);
   std::copy(std::begin(widthMax), std::end(widthMax), widthMax_);
 }

@@ -224,9 +224,8 @@ class PhysicsWorld final : public WorldSystem {
   // Places a collider of a held body from the body's held placement; false when its transform
   // chain is not one it can follow (the caller then writes the body out and reads transforms).
   bool SyncFromHeld(uint32_t slot, Pending& later);
-  // Places a collider of a body that is not held from the body's transform down; true when it
-  // was read from its own transform instead.
-  bool SyncBelowBody(uint32_t slot, Pending& later);
+  // Places a collider of a body that is not held from the body's transform down.
+  void SyncBelowBody(uint32_t slot, Pending& later);
   bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation, const Vec3& bodyScale,
                      Pending& later);
   // Works out a placement PlaceFromBody left to be done; returns the bounds' ground width.
@@ -278,8 +277,9 @@ class PhysicsWorld final : public WorldSystem {
   // would stream them through memory and back, for weapons that mostly swing.
   static constexpr size_t kMaxSeen = (512 << 10) / sizeof(Placement);
   bool keepSeen_ = true;
-  // Colliders the last sync read from their own transforms rather than along a kept chain (before
-  // the first, all of them as far as anyone knows).
+  // Colliders the sync read from their own transforms rather than along a kept chain, counted by
+  // Sync; from one sync to the next, the last one's count (before the first, all of them as far as
+  // anyone knows).
   size_t readBack_ = SIZE_MAX;
   size_t chainLive_ = 0;  // entries of chainPool_ still in use
   uint32_t chainGen_ = 1;
