@@ -112,13 +112,15 @@ void PhysicsWorld::AddCollider(Collider& c) {
     proxies_.push_back({});
     boxes_.push_back({});
     cold_.push_back({});
+    watch_.push_back({});
     ids_.push_back({});
     stamps_.push_back(0);
     KeepRoom(oversize_, proxies_.size());
   }
   if (nextUid_ == 0) nextUid_ = 1;
   GameObject& go = c.gameObject();
-  cold_[slot] = {&go.transform(), go.transform().parent(), 0, c.shapeDef()};
+  cold_[slot] = {c.shapeDef()};
+  watch_[slot] = {&go.transform(), go.transform().parent(), 0};
   ids_[slot] = {&c, &go, c.creationOrder()};
   Proxy& p = proxies_[slot];
   p = {};
@@ -288,20 +290,22 @@ void KeepLocalBits(const Transform& t, float* kept) {
 
 float PhysicsWorld::Sync(uint32_t slot, bool force) {
   ProxyCold& k = cold_[slot];
+  ProxyWatch& w = watch_[slot];
   Proxy& p = proxies_[slot];
   if (force) ReadLayer(slot);
-  const uint32_t version = k.transform->version();
-  if (!force && version == k.transformVersion) return Width(boxes_[slot]);
-  k.transformVersion = version;
-  if (Transform* parent = k.transform->parent(); parent != k.parent || (rehome_ && parent)) {
-    k.parent = parent;  // re-parented, or something above it was: it may belong to another body now
+  const uint32_t version = w.transform->version();
+  if (!force) ++readBack_;
+  if (!force && version == w.transformVersion) return Width(boxes_[slot]);
+  w.transformVersion = version;
+  if (Transform* parent = w.transform->parent(); parent != w.parent || (rehome_ && parent)) {
+    w.parent = parent;  // re-parented, or something above it was: it may belong to another body now
     p.item.body = FindBody(*ids_[slot].object);
     RefreshFlags(slot);
   }
   if (force) k.def = ids_[slot].collider->shapeDef();
   k.seenGood = false;
   // version() brought the world placement up to date, and nothing has been written since.
-  const Transform& t = *k.transform;
+  const Transform& t = *w.transform;
   const Lanes position = Lanes::Load3(t.positionAsRead()), rotation = Lanes::LoadQuat(t.rotationAsRead());
   Lanes min, max;
   k.def.Place(position, rotation, Lanes::Load3(t.lossyScaleAsRead()), p.item.shape, min, max);
@@ -314,9 +318,8 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
 }
 
 void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
-  ProxyCold& k = cold_[slot];
   const Body& body = bodies_[proxies_[slot].item.body];
-  const Transform* t = k.transform;
+  const Transform* t = watch_[slot].transform;
   // Asking a collider's own transform whether it moved walks its whole chain of bones up to the
   // root and brings every one up to date: that walk costs more than placing it from the body down,
   // which reads only the local values of the chain and gives the same placement.
@@ -341,7 +344,7 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   constexpr int kMaxDepth = 16;
   const Transform* chain[kMaxDepth];
   uint32_t depth = 0;
-  for (const Transform* x = k.transform; x != body.transform; x = x->parent()) {
+  for (const Transform* x = watch_[slot].transform; x != body.transform; x = x->parent()) {
     if (!x || depth == kMaxDepth) return false;
     chain[depth++] = x;
   }
@@ -349,7 +352,7 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   k.chainGen = chainGen_;
   k.chainTop = body.transform;
   k.chainAt = static_cast<uint32_t>(chainPool_.size());
-  k.chainDepth = depth;
+  k.chainDepth = static_cast<uint16_t>(depth);
   chainPool_.insert(chainPool_.end(), chain, chain + depth);
   chainLive_ += depth;
   k.seenAt = static_cast<uint32_t>(chainSeen_.size());
@@ -365,7 +368,7 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   Proxy& p = proxies_[slot];
   // Only called in a step where nothing changed parent, and the last such step brought every
   // collider's parent up to date: the collider's own transform need not be read.
-  assert(!rehome_ && k.transform->parent() == k.parent);
+  assert(!rehome_ && watch_[slot].transform->parent() == watch_[slot].parent);
   // From the collider up to its body, then down again placing each level as the transform does.
   if ((k.chainGen != chainGen_ || k.chainTop != bodies_[p.item.body].transform) && !KeepChain(slot))
     return false;
@@ -567,30 +570,37 @@ void PhysicsWorld::SyncProxies() {
   float widthMax[kWidthBins] = {};
   // Kept chains hold while nothing changes parent; start afresh too when most of the pool is
   // chains given up.
-  if (rehome_ || chainPool_.size() > 2 * chainLive_ + 4096) {
+  const bool afresh = rehome_ || chainPool_.size() > 2 * chainLive_ + 4096;
+  if (afresh) {
     ++chainGen_;
     chainPool_.clear();
     chainSeen_.clear();
     chainLive_ = 0;
   }
   keepSeen_ = chainSeen_.size() <= kMaxSeen;
+  // Colliders that are not placed along a kept chain read their transforms, asked for further
+  // ahead; when the last sync had none and the chains are not started afresh, the far asking
+  // would only look at each collider to leave it be (a collider added since goes unasked, no more).
+  const bool askFar = relayer || readBack_ != 0 || afresh;
+  readBack_ = 0;
   // Colliders go through in batches: first what decides how each is placed, in slot order, then
   // the placements left to be done and what the grid takes from each, in slot order again.
-  // The loop is built twice, with the asking ahead and without: whether to ask is known before it.
-  auto sweep = [&](auto askAhead) {
+  // The loop is built for each way of asking ahead: which is known before it.
+  auto sweep = [&](auto askAhead, auto askFarAhead) {
     constexpr size_t kBatch = 8;
     Pending batch[kBatch];
     for (size_t start = 0; start < n; start += kBatch) {
       const size_t end = std::min(n, start + kBatch);
       size_t count = 0;
       for (size_t i = start; i < end; ++i) {
-        if (askAhead && i + kAhead < n) {
+        if (askFarAhead && i + kAhead < n) {
           const ProxyCold& ahead = cold_[i + kAhead];
           if (relayer) lines(ids_[i + kAhead].object, 2);
           // A kept chain reads only the local values of its transforms, asked for below.
           if (!(ahead.chainGen == chainGen_ && ahead.chainTop)) {
-            PrefetchPlacement(ahead.transform);
-            if (ahead.parent) PrefetchPlacement(ahead.parent);
+            const ProxyWatch& from = watch_[i + kAhead];
+            PrefetchPlacement(from.transform);
+            if (from.parent) PrefetchPlacement(from.parent);
           }
         }
         // A kept chain is asked for nearer: it is many lines a collider.
@@ -674,10 +684,12 @@ void PhysicsWorld::SyncProxies() {
       }
     }
   };
-  if (n >= kAskFrom)
-    sweep(std::true_type{});
+  if (n < kAskFrom)
+    sweep(std::false_type{}, std::false_type{});
+  else if (askFar)
+    sweep(std::true_type{}, std::true_type{});
   else
-    sweep(std::false_type{});
+    sweep(std::true_type{}, std::false_type{});
   std::copy(std::begin(widthCount), std::end(widthCount), widthCount_);
   std::copy(std::begin(widthMax), std::end(widthMax), widthMax_);
 }

@@ -95,21 +95,29 @@ class PhysicsWorld final : public WorldSystem {
   struct Proxy {
     physics_detail::GridItem item;
   };
-  // What the sync reads of every collider, in slot order.
-  struct ProxyCold {
-    Transform* transform;
-    Transform* parent;  // when it changes, the body is looked up again
-    uint32_t transformVersion;
+  // What the sync reads of every collider, in slot order: one cache line, as the sync streams
+  // through them by the thousand.
+  struct alignas(64) ProxyCold {
     physics_detail::ShapeDef def;  // copied whenever the collider changes
     // The transforms from this one up to its body's (not included), kept in chainPool_ while
     // nothing changes parent: walking them anew is one wait on memory after another.
+    uint32_t chainGen = 0;
     const Transform* chainTop = nullptr;
-    uint32_t chainGen = 0, chainAt = 0, chainDepth = 0;
+    uint32_t chainAt = 0;
     // The placement the shape was last worked out from along the kept chain is in chainSeen_ from
     // here: the body's first, then the chain's local values from the top down. Good only while
     // `seenGood` is set (nothing else has placed the shape since).
     uint32_t seenAt = 0;
+    uint16_t chainDepth = 0;  // a chain is followed only a few levels deep
     bool seenGood = false;
+  };
+  static_assert(sizeof(ProxyCold) == 64);
+  // A collider's transform as the sync last read it; apart, as placing along a kept chain never
+  // looks at it.
+  struct ProxyWatch {
+    Transform* transform;
+    Transform* parent;  // when it changes, the body is looked up again
+    uint32_t transformVersion;
   };
   // A placement as its bits: what a shape was worked out from, to tell when it would come out the
   // same again. For a level of a chain, also the transform's local stamp when they were kept.
@@ -258,6 +266,7 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Proxy> proxies_;
   std::vector<physics_detail::GridBox> boxes_;  // by slot, written by the sync
   std::vector<ProxyCold> cold_;
+  std::vector<ProxyWatch> watch_;
   std::vector<ProxyIds> ids_;
   std::vector<uint32_t> freeProxies_;
   std::vector<uint32_t> fresh_;     // switched on since the grid was built
@@ -268,6 +277,10 @@ class PhysicsWorld final : public WorldSystem {
   // would stream them through memory and back, for weapons that mostly swing.
   static constexpr size_t kMaxSeen = (512 << 10) / sizeof(Placement);
   bool keepSeen_ = true;
+  // Colliders the sync read from their own transforms rather than along a kept chain, counted by
+  // Sync; from one sync to the next, the last one's count (before the first, all of them as far as
+  // anyone knows).
+  size_t readBack_ = SIZE_MAX;
   size_t chainLive_ = 0;  // entries of chainPool_ still in use
   uint32_t chainGen_ = 1;
   std::vector<uint32_t> stamps_;
