@@ -25,9 +25,11 @@ bool NoticeList::Contains(const Component* c) const {
   return c->listPos_[slot_] >= 0;
 }
 
-void NoticeList::Close(size_t from) {
-  // Everything before `from` stays where it is; only what moves is told its new place (each of these
-  // writes is a component's cache line).
+void NoticeList::Close() {
+  // Everything before the first hole stays where it is; only what moves is told its new place (each
+  // of these writes is a component's cache line).
+  size_t from = 0;
+  while (from < items_.size() && items_[from]) ++from;
   size_t w = from;
   for (size_t r = from; r < items_.size(); ++r) {
     Component* c = items_[r];
@@ -94,9 +96,7 @@ void NoticeList::Tidy() {
     for (size_t i = prefix; i < w; ++i) scratch_.emplace_back(orders_[i], items_[i]);
     items_.resize(prefix);
     orders_.resize(prefix);
-    size_t first = 0;
-    while (first < prefix && items_[first]) ++first;
-    Close(first);
+    Close();
     const size_t kept = items_.size();
     items_.resize(kept + scratch_.size());
     orders_.resize(kept + scratch_.size());
@@ -115,9 +115,7 @@ void NoticeList::Tidy() {
     }
     for (size_t m = k; m < items_.size(); ++m) items_[m]->listPos_[slot_] = static_cast<int>(m);
   } else if (holes_ * 2 > items_.size()) {
-    size_t first = 0;
-    while (first < items_.size() && items_[first]) ++first;
-    Close(first);
+    Close();
   }
   sortedPrefix_ = items_.size();
 }

@@ -25,7 +25,7 @@ class NoticeList {
   Component* operator[](size_t i) const { return items_[i]; }
 
  private:
-  void Close(size_t from);
+  void Close();  // closes every hole, keeping the order
 
   int slot_;
   std::vector<Component*> items_;
