@@ -494,14 +494,18 @@ Transform* const* Animator::ResolveBones() {
   }
   // A bone moved out of the rig stays bound, but its going away would not be seen from here: while
   // one is outside, every frame resolves the handles afresh.
-  bool inside = true;
+  bool inside = true, complete = true;
   for (size_t i = 0; i < bones_.size(); ++i) {
     Transform* t = bones_[i].get();
     bonePointers_[i] = t;
-    if (t && !t->IsChildOf(*rig_)) inside = false;
+    if (!t)
+      complete = false;
+    else if (!t->IsChildOf(*rig_))
+      inside = false;
   }
   rigDepartures_ = rig_->departuresBelow();
   pointersValid_ = inside;
+  bonesComplete_ = complete;
   return bonePointers_;
 }
 
@@ -570,35 +574,47 @@ void Animator::WritePose(PoseSampleCache& cache) {
   Transform* const* bones = Bones();
   const CurveBinding* curves = s.curves.data();
   const size_t n = s.curves.size();
+  const bool complete = bonesComplete_;
   // Every bone is in one world, so the pose is one run of writes against its clock. The clock is
   // reached through the first bone written, whose line the write loads anyway: through this
   // object's own transform it was a miss per rig in a big army.
   size_t i = 0;
-  while (i < n && !bones[curves[i].bone]) ++i;
-  if (i == n) return;
+  if (!complete) {
+    while (i < n && !bones[curves[i].bone]) ++i;
+    if (i == n) return;
+  }
   const Transform& first = *bones[curves[i].bone];
   uint64_t clock = first.StartLocalWrites();
-  // Curve by curve in order, as the stamps tell; the curves before i have no bone.
-  auto write = [&](size_t from, size_t to, auto set) {
+  // Curve by curve in order, as the stamps tell; the curves before i have no bone. A run over
+  // consecutive bones of a rig with all its bones needs neither each curve's bone index nor a test.
+  auto write = [&](const CurveRun& r, size_t from, auto set) {
+    if (complete && r.consecutive) {
+      Transform* const* b = bones + r.firstBone;
+      const PoseSampleCache::Sample* in = samples + from;
+      const size_t count = r.end - from;
 #pragma GCC unroll 4
-    for (size_t k = from; k < to; ++k)
+      for (size_t k = 0; k < count; ++k) set(*b[k], in[k]);
+      return;
+    }
+#pragma GCC unroll 4
+    for (size_t k = from; k < r.end; ++k)
       if (Transform* bone = bones[curves[k].bone]) set(*bone, samples[k]);
   };
   size_t from = 0;
   for (const CurveRun& r : s.runs) {
     switch (r.property) {
       case CurveProperty::Rotation:
-        write(from, r.end, [&](Transform& bone, const PoseSampleCache::Sample& in) {
+        write(r, from, [&](Transform& bone, const PoseSampleCache::Sample& in) {
           bone.SetLocalRotationNormalized(in.rotation(), clock);
         });
         break;
       case CurveProperty::Position:
-        write(from, r.end, [&](Transform& bone, const PoseSampleCache::Sample& in) {
+        write(r, from, [&](Transform& bone, const PoseSampleCache::Sample& in) {
           bone.SetLocalPosition(in.value(), clock);
         });
         break;
       case CurveProperty::Scale:
-        write(from, r.end, [&](Transform& bone, const PoseSampleCache::Sample& in) {
+        write(r, from, [&](Transform& bone, const PoseSampleCache::Sample& in) {
           bone.SetLocalScale(in.value(), clock);
         });
         break;

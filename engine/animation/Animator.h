@@ -171,6 +171,7 @@ class Animator final : public Component {
   float speed_ = 1;
   bool pointersValid_ = false;
   bool bound_ = false;
+  bool bonesComplete_ = false;  // every entry of bonePointers_ is a bone (set with them)
   // The parameters' values: in the object itself for the usual handful; a controller with more keeps
   // them in spill_. Past the fields fetched ahead: transitions read them only on a frame after one
   // changed, and 20,000 rigs' worth of fetches already keep every miss buffer busy.

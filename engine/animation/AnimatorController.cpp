@@ -27,9 +27,14 @@ void AnimatorController::Finish() {
     s.runs.clear();
     if (!s.clip) continue;
     for (const BoneCurve& c : s.clip->curves) {
-      if (s.runs.empty() || s.runs.back().property != c.property) s.runs.push_back({c.property, 0});
-      s.curves.push_back({&c, boneIndex(c.bone), c.property});
-      s.runs.back().end = static_cast<uint32_t>(s.curves.size());
+      const int bone = boneIndex(c.bone);
+      if (s.runs.empty() || s.runs.back().property != c.property)
+        s.runs.push_back({c.property, static_cast<uint32_t>(s.curves.size()), true, bone});
+      CurveRun& run = s.runs.back();
+      const size_t start = s.runs.size() > 1 ? s.runs[s.runs.size() - 2].end : 0;
+      run.consecutive = run.consecutive && bone == run.firstBone + static_cast<int>(s.curves.size() - start);
+      s.curves.push_back({&c, bone, c.property});
+      run.end = static_cast<uint32_t>(s.curves.size());
     }
   }
   for (AnimatorState& s : states) {

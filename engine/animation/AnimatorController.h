@@ -53,6 +53,10 @@ struct CurveBinding {
 struct CurveRun {
   CurveProperty property = CurveProperty::Rotation;
   uint32_t end = 0;  // one past the run's last curve; the run starts where the one before ends
+  // When the run's curves drive bones firstBone, firstBone + 1, ... in order (as a clip listing
+  // each bone once does), a pose is written without looking up each curve's bone.
+  bool consecutive = false;
+  int firstBone = 0;
 };
 
 struct AnimatorState {
