@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
@@ -33,7 +34,7 @@ void AnimationSystem::Tidy() {
 
 void AnimationSystem::Animate(float dt) {
   Tidy();
-  Animator::AdvanceAll(list_, dt, samples_);
+  Animator::AdvanceAll(list_, dt, samples_, world_.handles());
   samples_.Forget();
   Tidy();
 }

@@ -44,6 +44,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   ++epoch_;
   bones_.clear();
   pointersValid_ = false;
+  boneUnregistrations_ = kBonesUnchecked;
   defaults_.clear();
   hasDefault_.clear();
   bound_ = false;
@@ -84,6 +85,7 @@ void Animator::BindBones() {
   Transform& self = transform();
   bones_.assign(c.bones.size(), Ref<Transform>());
   pointersValid_ = false;
+  boneUnregistrations_ = kBonesUnchecked;
   rig_ = &self;
   defaults_.resize(c.bones.size());
   hasDefault_.resize(c.bones.size(), 0);
@@ -337,7 +339,7 @@ void Animator::Take(const AnimatorTransition& t, int depth) {
   Enter(t.to, depth);
 }
 
-void Animator::Advance(float dt, PoseSampleCache& samples) {
+void Animator::Advance(float dt, PoseSampleCache& samples, const HandleTable& handles) {
   if (!isInitialized() || state_ < 0 || !(dt > 0)) return;
   const AnimatorController& c = *controller_;
   const AnimatorState& s = c.states[state_];
@@ -366,7 +368,7 @@ void Animator::Advance(float dt, PoseSampleCache& samples) {
   } else {
     TestTransitions(t0, t1);
   }
-  WritePose(samples);
+  WritePose(samples, handles);
 }
 
 void Animator::TestTransitions(double t0, double t1) {
@@ -477,15 +479,22 @@ void Animator::FindReceivers() {
   receiversLast_ = list.empty() ? 0 : list.back()->creationOrder();
 }
 
-// Twice a frame per animator: the check stays inline, the rare walk does not.
-inline Transform* const* Animator::Bones() {
-  if (pointersValid_ && rig_->departuresBelow() == rigDepartures_) [[likely]]
+// Twice a frame per animator: the check stays inline, the rarer ones do not.
+inline Transform* const* Animator::Bones(const HandleTable& handles) {
+  if (handles.unregistrations() == boneUnregistrations_) [[likely]]
     return bonePointers_;
-  return ResolveBones();
+  return CheckBones(handles);
+}
+
+Transform* const* Animator::CheckBones(const HandleTable& handles) {
+  Transform* const* bones =
+      pointersValid_ && rig_->departuresBelow() == rigDepartures_ ? bonePointers_ : ResolveBones();
+  boneUnregistrations_ = handles.unregistrations();
+  return bones;
 }
 
 Transform* const* Animator::ResolveBones() {
-  boneCount_ = bones_.size();
+  boneCount_ = static_cast<uint32_t>(bones_.size());
   if (boneCount_ > kInlineBones) {
     spillBones_.resize(boneCount_);
     bonePointers_ = spillBones_.data();
@@ -517,33 +526,34 @@ void Animator::PrefetchSelf() const {
   __builtin_prefetch(to);
 }
 
-void Animator::PrefetchBones() {
+void Animator::PrefetchBones(const HandleTable& handles) {
   if (!bound_) return;
-  Transform* const* bones = Bones();
+  Transform* const* bones = Bones(handles);
   // Unrolled: in a battle small enough for the caches the loop is all this costs.
 #pragma GCC unroll 4
   for (size_t i = 0; i < boneCount_; ++i)
     if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
 }
 
-void Animator::PrefetchArrays() const {
+void Animator::PrefetchArrays(const HandleTable& handles) const {
   constexpr size_t kLine = 64;
   if (bonePointers_ != inlineBones_) {  // those in the object came with PrefetchSelf
     const char* b = reinterpret_cast<const char*>(bonePointers_);
     for (size_t off = 0; off < boneCount_ * sizeof(bonePointers_[0]); off += kLine)
       __builtin_prefetch(b + off);
   }
-  // Bones() reads the rig's departure count each frame, from the tail of the transform that no other
-  // step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
+  // Bones() reads the rig's departure count on a frame after something in the world was destroyed,
+  // from the tail of the transform that no other step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
   // count move elsewhere, a miss costs time, never a wrong pointer.
-  if (rig_) {
+  if (rig_ && handles.unregistrations() != boneUnregistrations_) {
     const char* end = reinterpret_cast<const char*>(rig_) + sizeof(Transform);
     __builtin_prefetch(end - kLine);
     __builtin_prefetch(end - 1);
   }
 }
 
-void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples) {
+void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples,
+                          const HandleTable& handles) {
   // Here rather than in the system, so that the fetches ahead are inlined into the walk.
   const size_t n = list.size();
   // The bones of a battle of a few hundred rigs are still near from the frame before (the rest of
@@ -554,13 +564,13 @@ void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSamp
   for (size_t i = 0; i < n; ++i) {
     // Steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
     if (i + 8 < n && list[i + 8]) list[i + 8]->PrefetchSelf();
-    if (i + 6 < n && list[i + 6]) list[i + 6]->PrefetchArrays();
-    if (fetchBones && i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones();
-    if (Animator* a = list[i]) a->Advance(dt, samples);
+    if (i + 6 < n && list[i + 6]) list[i + 6]->PrefetchArrays(handles);
+    if (fetchBones && i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones(handles);
+    if (Animator* a = list[i]) a->Advance(dt, samples, handles);
   }
 }
 
-void Animator::WritePose(PoseSampleCache& cache) {
+void Animator::WritePose(PoseSampleCache& cache, const HandleTable& handles) {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip || s.curves.empty()) return;  // a clip of events alone moves no bone
   const AnimationClip& clip = *s.clip;
@@ -571,7 +581,7 @@ void Animator::WritePose(PoseSampleCache& cache) {
     t = static_cast<float>(std::min<double>(time_, clip.length));
   }
   const PoseSampleCache::Sample* samples = cache.Get(controller_, s, t);
-  Transform* const* bones = Bones();
+  Transform* const* bones = Bones(handles);
   const CurveBinding* curves = s.curves.data();
   const size_t n = s.curves.size();
   const bool complete = bonesComplete_;

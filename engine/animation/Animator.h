@@ -14,6 +14,7 @@ namespace engine {
 
 class AnimationEventReceiver;
 class AnimationSystem;
+class HandleTable;
 class PoseSampleCache;
 
 enum class AnimatorCullingMode : uint8_t { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
@@ -106,18 +107,20 @@ class Animator final : public Component {
 
   // Advances the animators of `list` as it stands now, in order; entries may turn null on the way,
   // and those added on the way wait for the next walk.
-  static void AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples);
+  // `handles` is the world's table, whose count of unregistrations tells whether a bone may have gone.
+  static void AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples,
+                         const HandleTable& handles);
   // Walks over more animators than this fetch their bones ahead.
   static constexpr size_t kFetchBonesAbove = 1024;
-  void Advance(float dt, PoseSampleCache& samples);
+  void Advance(float dt, PoseSampleCache& samples, const HandleTable& handles);
   // Starts loading the fields Advance reads, for walks over many animators.
   void PrefetchSelf() const;
   // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
   // animator's cache misses with another's arithmetic (20,000 rigs do not fit in any cache).
-  void PrefetchBones();
+  void PrefetchBones(const HandleTable& handles);
   // The step before: the bone pointers when a big rig keeps them elsewhere, and the rig's departure
   // count, which PrefetchBones reads.
-  void PrefetchArrays() const;
+  void PrefetchArrays(const HandleTable& handles) const;
   void ResetParameters();
   void BindBones();
   void RestoreDefaultPose();
@@ -139,13 +142,16 @@ class Animator final : public Component {
   // Whether receivers_ still describes the object's component list.
   bool ReceiversCurrent() const;
   void FindReceivers();
-  void WritePose(PoseSampleCache& samples);
+  void WritePose(PoseSampleCache& samples, const HandleTable& handles);
   const Value* Find(int id, ParameterType type) const;
   void SetInt(int id, ParameterType type, int value);
   // The bones as plain pointers, resolved again from the handles only when something has left the
   // rig's subtree since (every bone lies in it): resolving twelve handles a frame per rig costs as
-  // many cache misses in the handle table as writing the bones does.
-  Transform* const* Bones();
+  // many cache misses in the handle table as writing the bones does. While nothing at all in the
+  // world has been destroyed since they were last found good, they are good without a look at the
+  // rig: a pointer only goes stale with its object's unregistration.
+  Transform* const* Bones(const HandleTable& handles);
+  Transform* const* CheckBones(const HandleTable& handles);
   Transform* const* ResolveBones();
 
   // What every frame reads comes first and together, so fetching it ahead takes two or three lines
@@ -158,10 +164,13 @@ class Animator final : public Component {
   // line from elsewhere to find them.
   static constexpr size_t kInlineBones = 12;
   Transform** bonePointers_ = inlineBones_;
-  size_t boneCount_ = 0;  // of bonePointers_
+  uint32_t boneCount_ = 0;      // of bonePointers_
+  uint32_t rigDepartures_ = 0;  // rig_->departuresBelow() when bonePointers_ was filled
   Transform* inlineBones_[kInlineBones];
   const Transform* rig_ = nullptr;  // the transform whose subtree holds every bone
-  uint32_t rigDepartures_ = 0;      // rig_->departuresBelow() when bonePointers_ was filled
+  // The world's unregistrations when bonePointers_ was last known good; kBonesUnchecked: never.
+  static constexpr uint64_t kBonesUnchecked = ~uint64_t{0};
+  uint64_t boneUnregistrations_ = kBonesUnchecked;
   int state_ = -1;
   // While heldFor_ is state_, the parameters have not changed since all of that state's transitions
   // were tested, and held_ marks those whose conditions held (any-state ones first, in order).

@@ -66,6 +66,9 @@ class World {
   const GameClock& time() const { return clock_; }
   Random& random() { return random_; }
   Log& log() { return log_; }
+  // The handle table of this world's objects, for holders of raw pointers that watch its count of
+  // unregistrations.
+  const HandleTable& handles() const { return handles_; }
   SceneManager& scenes() { return scenes_; }
   RoutineScheduler& routines() { return routines_; }
 
