@@ -139,6 +139,8 @@ void ParticleSystem::EmitBurstsBetween(float from, float to, bool includeFrom) {
 }
 
 void ParticleSystem::Simulate(float dt) {
+  // Most of a battle's effects wait in banks with nothing to do.
+  if (!emitting_ && particles_.empty()) return;
   if (dt < 0) dt = 0;
   // Age and move what is alive.
   const Vec3 gravity{0, -9.81f * gravityModifier, 0};
