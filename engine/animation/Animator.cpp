@@ -543,8 +543,8 @@ void Animator::PrefetchArrays(const HandleTable& handles) const {
       __builtin_prefetch(b + off);
   }
   // Bones() reads the rig's departure count on a frame after something in the world was destroyed,
-  // from the tail of the transform that no other step of the frame loads. The tail's last 64 bytes span at most two lines. Only a hint: should the
-  // count move elsewhere, a miss costs time, never a wrong pointer.
+  // from the tail of the transform that no other step of the frame loads. The tail's last 64 bytes span at
+  // most two lines. Only a hint: should the count move elsewhere, a miss costs time, never a wrong pointer.
   if (rig_ && handles.unregistrations() != boneUnregistrations_) {
     const char* end = reinterpret_cast<const char*>(rig_) + sizeof(Transform);
     __builtin_prefetch(end - kLine);

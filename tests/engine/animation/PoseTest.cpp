@@ -540,3 +540,81 @@ TEST_F(AnimationTest, RigsOfFewOrManyBonesDriveEveryBone) {
     world.Frame(0.25f);
   }
 }
+
+// Whatever shape a state's curves have (bones in the order first seen, shuffled, a run starting
+// past the first bone) and whether or not the rig has every bone, each curve's value lands on its
+// own bone, bit for bit what sampling it gives, and the writes take the clock's ticks in curve order.
+TEST_F(AnimationTest, EveryCurveIsWrittenToItsOwnBoneInCurveOrder) {
+  auto curve = [](const char* bone, const char* property, float a, float b) {
+    return std::string(R"({"bone": ")") + bone + R"(", "property": ")" + property +
+           R"(", "keys": [{"time": 0, "value": [)" + std::to_string(a) + ", 1, 2]}, " +
+           R"({"time": 1, "value": [)" + std::to_string(b) + ", 3, 4]}]}";
+  };
+  const std::string clips[][3] = {
+      {"Ordered", curve("B0", "rotation", 0, 40) + ", " + curve("B1", "rotation", 10, 50) + ", " +
+                      curve("B2", "rotation", 20, 60) + ", " + curve("B0", "position", 1, 2)},
+      {"Shuffled", curve("B2", "rotation", 5, 45) + ", " + curve("B0", "rotation", 15, 55) + ", " +
+                       curve("B1", "rotation", 25, 65) + ", " + curve("B1", "position", 3, 4) + ", " +
+                       curve("B2", "scale", 2, 3) + ", " + curve("B0", "scale", 4, 5)},
+      {"Tail", curve("B1", "rotation", 30, 70) + ", " + curve("B2", "rotation", 35, 75) + ", " +
+                   curve("B0", "scale", 6, 7) + ", " + curve("B1", "scale", 8, 9)},
+  };
+  std::string json = R"({"clips": [)", states, sep;
+  for (const auto& c : clips) {
+    json += sep + R"({"name": ")" + c[0] + R"(", "length": 1, "curves": [)" + c[1] + "]}";
+    states += sep + R"({"name": ")" + c[0] + R"(", "clip": ")" + c[0] + R"("})";
+    sep = ", ";
+  }
+  Load(json + R"(], "controllers": [{"name": "C", "default": "Ordered", "states": [)" + states + "]}]}");
+  Transform& probe = world.CreateObject("Probe").transform();
+  for (const auto& c : clips)
+    for (bool complete : {true, false}) {
+      SCOPED_TRACE(c[0] + (complete ? " complete rig" : " rig without B1"));
+      auto& root = world.CreateObject("Model");
+      Transform* bones[3] = {};
+      bones[0] = &world.CreateObject("B0", &root.transform()).transform();
+      if (complete) bones[1] = &world.CreateObject("B1", bones[0]).transform();
+      bones[2] = &world.CreateObject("B2", complete ? bones[1] : bones[0]).transform();
+      auto& a = root.AddComponent<Animator>();
+      a.SetController(library.controller("C"));
+      a.Play(c[0]);
+      world.Frame(0.1f);
+      world.Frame(0.15f);
+      world.Frame(0.2f);
+      const AnimatorState& st =
+          a.controller()->states[a.controller()->StateIndex(Animator::StringToHash(c[0]))];
+      const float t = a.normalizedTime();  // a clip of one second, not yet at its end
+      ASSERT_GT(t, 0.0f);
+      // The bones' stamps: ticks in curve order, a bone keeping that of its last curve.
+      std::vector<int> lastWrite(3, -1);
+      int written = 0;
+      for (const CurveBinding& b : st.curves)
+        if (bones[b.curve->bone[1] - '0']) lastWrite[b.curve->bone[1] - '0'] = written++;
+      const int first = complete ? 0 : 2;
+      const uint64_t base = bones[first]->localStamp() - static_cast<uint64_t>(lastWrite[first]);
+      for (int k = 0; k < 3; ++k) {
+        if (bones[k] && lastWrite[k] >= 0) {
+          EXPECT_EQ(bones[k]->localStamp(), base + static_cast<uint64_t>(lastWrite[k])) << "bone " << k;
+        }
+      }
+      // The clock goes on from the last write, as if each had been made on its own.
+      probe.SetLocalPosition({1, 2, 3});
+      EXPECT_EQ(probe.localStamp(), base + static_cast<uint64_t>(written));
+      for (const CurveBinding& b : st.curves) {
+        Transform* target = bones[b.curve->bone[1] - '0'];
+        if (!target) continue;
+        const Vec3 v = b.curve->Evaluate(t);
+        if (b.property == CurveProperty::Rotation) {
+          probe.SetLocalRotation(FastEulerToQuat(v));
+          const Quat want = probe.localRotation(), got = target->localRotation();
+          EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "rotation of " << b.curve->bone;
+        } else {
+          const Vec3 got =
+              b.property == CurveProperty::Position ? target->localPosition() : target->localScale();
+          EXPECT_EQ(std::memcmp(&v, &got, sizeof v), 0) << "property of " << b.curve->bone;
+        }
+      }
+      world.Destroy(root);
+      world.Frame(0.1f);
+    }
+}
