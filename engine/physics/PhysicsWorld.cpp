@@ -317,7 +317,7 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
   return PlaceFromBody(slot, body.position, body.rotation, body.scale, later);
 }
 
-void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
+[[gnu::always_inline]] inline void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = watch_[slot].transform;
   // Asking a collider's own transform whether it moved walks its whole chain of bones up to the
