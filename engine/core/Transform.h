@@ -178,9 +178,10 @@ class Transform final : public Object {
     __builtin_prefetch(&scale_.z);
   }
 
-  // Changes with every write of a local value and every re-parenting, to a value it never had
-  // before: a reader that kept the local values along with this can tell they still hold without
-  // comparing them.
+  // Changes with every write of a local value and every re-parenting, to the world's next tick:
+  // above every stamp any of the world's transforms had before. A reader that kept the local values
+  // along with this can tell they still hold without comparing them, and one that kept a whole
+  // chain of them needs only the newest stamp to tell which levels were written since.
   uint64_t localStamp() const { return stamp_; }
 
   // Bumped whenever a transform leaves this one's subtree (re-parented out of it, or destroyed), so

@@ -317,7 +317,7 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
   return PlaceFromBody(slot, body.position, body.rotation, body.scale, later);
 }
 
-void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
+[[gnu::always_inline]] inline void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = watch_[slot].transform;
   // Asking a collider's own transform whether it moved walks its whole chain of bones up to the
@@ -361,6 +361,31 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   return true;
 }
 
+[[gnu::always_inline]] inline bool PhysicsWorld::ChainHolds(ProxyCold& k, const Transform* const* chain,
+                                                            int depth, Placement* seen) {
+  static_assert(offsetof(Placement, rotation) == 12 && offsetof(Placement, scale) == 28);
+  // Every stamp is the next tick of the world's one transform clock, so a level written since the
+  // chain was kept has a stamp above the newest the chain had then, and one not written has not:
+  // the newest of the stamps tells whether any level needs a look, without a kept stamp per level
+  // to read (most chains of a battle are not written from one step to the next).
+  const uint64_t kept = seen[0].stamp;
+  uint64_t newest = 0;
+  for (int d = 0; d < depth; ++d) newest = std::max(newest, chain[d]->localStamp());
+  if (k.seenGood) {
+    if (newest == kept) return true;
+    // Those written since are compared: a pose written again as it was is no change.
+    Lanes diff = Lanes::Zero();
+    for (int d = depth - 1; d >= 0; --d)
+      if (chain[d]->localStamp() > kept) CompareLocalBits(*chain[d], &seen[depth - d].position.x, diff);
+    seen[0].stamp = newest;
+    if (AllBitsZero(diff)) return true;
+  }
+  for (int d = depth - 1; d >= 0; --d) KeepLocalBits(*chain[d], &seen[depth - d].position.x);
+  seen[0].stamp = newest;
+  k.seenGood = true;
+  return false;
+}
+
 [[gnu::always_inline]] inline bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition,
                                                                const Quat& bodyRotation,
                                                                const Vec3& bodyScale, Pending& later) {
@@ -398,33 +423,11 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
       // A body on the move: its bones are kept from the step it stands still.
       k.seenGood = false;
     } else {
-      static_assert(offsetof(Placement, rotation) == 12 && offsetof(Placement, scale) == 28);
-      // A level not written since its values were kept still has them: only the others are
-      // compared (most bones of a unit standing still are not written at all). The stamps are good
-      // only once the whole chain was kept.
-      if (k.seenGood) {
-        for (int d = depth - 1; d >= 0; --d) {
-          const Transform& x = *chain[d];
-          Placement& at = seen[depth - d];
-          if (x.localStamp() != at.stamp) {
-            CompareLocalBits(x, &at.position.x, diff);
-            // Right when the values are the same; when they are not, all are kept anew below.
-            at.stamp = x.localStamp();
-          }
-        }
-      }
-      if (!k.seenGood || !AllBitsZero(diff)) {
-        for (int d = depth - 1; d >= 0; --d) {
-          Placement& at = seen[depth - d];
-          KeepLocalBits(*chain[d], &at.position.x);
-          at.stamp = chain[d]->localStamp();
-        }
-      } else {
+      if (ChainHolds(k, chain, depth, seen)) {
         later.place = false;
         later.width = Width(boxes_[slot]);
         return true;
       }
-      k.seenGood = true;
     }
   }
   later.position = Lanes::Load3(bodyPosition);

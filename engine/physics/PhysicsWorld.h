@@ -120,7 +120,8 @@ class PhysicsWorld final : public WorldSystem {
     uint32_t transformVersion;
   };
   // A placement as its bits: what a shape was worked out from, to tell when it would come out the
-  // same again. For a level of a chain, also the transform's local stamp when they were kept.
+  // same again. For the body's, the first of a kept chain's, also the newest local stamp of the
+  // chain's levels when they were kept.
   struct Placement {
     Vec3 position;
     Quat rotation;
@@ -234,6 +235,9 @@ class PhysicsWorld final : public WorldSystem {
   // Walks and keeps the chain of transforms from a collider up to its body; false when it is not
   // one PlaceFromBody can follow.
   bool KeepChain(uint32_t slot);
+  // Whether the chain's local values are still those its kept placement was worked out from
+  // (`seen`, the body's first); keeps them anew when they are not.
+  bool ChainHolds(ProxyCold& k, const Transform* const* chain, int depth, Placement* seen);
   // Writes a held body's requested placement to its transform now.
   void Release(uint32_t body);
   // A held body above this non-root body is written out first, so the body's transforms read true.

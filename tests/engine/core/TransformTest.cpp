@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -206,7 +207,18 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
     uint32_t version = 0;
   };
   std::vector<Seen> seen(kNodes);
+  std::vector<uint64_t> stamps(kNodes);
   for (int op = 0; op < 3000; ++op) {
+    // A node written or re-parented takes a stamp above every stamp any node had before: a reader
+    // that kept the newest stamp of a chain of nodes tells from it alone which were written since.
+    uint64_t newest = 0;
+    for (int i = 0; i < kNodes; ++i) newest = std::max(newest, stamps[i] = nodes[i]->localStamp());
+    auto stampsRose = [&] {
+      for (int i = 0; i < kNodes; ++i)
+        if (nodes[i]->localStamp() != stamps[i]) {
+          ASSERT_GT(nodes[i]->localStamp(), newest) << "node " << i << " after op " << op;
+        }
+    };
     Transform& t = *nodes[r.Range(0, kNodes)];
     switch (r.Range(0, 10)) {
       case 0: {  // a local value reads back as written, -0 included
@@ -271,6 +283,7 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
         }
       }
     }
+    stampsRose();
   }
   EXPECT_FALSE(w.log().Contains("refused"));
 }

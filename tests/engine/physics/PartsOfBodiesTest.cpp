@@ -3,6 +3,8 @@
 // each collider exactly where its transform says it is, step after step.
 #include <cmath>
 
+#include "engine/core/Random.h"
+
 #include "PhysicsFixture.h"
 
 using namespace physics_test;
@@ -140,6 +142,73 @@ TEST_P(PartsOfBodies, AreSeenWhereTheirTransformsAre) {
 
 INSTANTIATE_TEST_SUITE_P(Physics, PartsOfBodies, ::testing::ValuesIn(kPartCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A rig's bones are written in any order and any number of times between steps, often with the
+// values they already hold (a pose written again as it was). A blade deep below its body must come
+// out placed bit for bit where a shape at its transform's world placement is; a twin box at the top
+// of the world, given that placement each step, is hit by the same ray at the same distance.
+TEST_F(PhysicsFixture, DeepChainWrittenAtRandomIsPlacedAsItsTransform) {
+  auto& army = w.CreateObject("army");
+  army.transform().SetPosition({3, 0, 2});
+  auto& unit = w.CreateObject("unit", &army.transform());
+  unit.AddComponent<Rigidbody>().SetKinematic(true);
+  constexpr int kLevels = 6;
+  std::vector<Transform*> bones;
+  Transform* below = &unit.transform();
+  for (int d = 0; d < kLevels; ++d) {
+    below = &w.CreateObject("bone", below).transform();
+    bones.push_back(below);
+  }
+  auto& blade = w.CreateObject("blade", below);
+  bones.push_back(&blade.transform());
+  auto& box = blade.AddComponent<BoxCollider>();
+  box.SetSize({0.3f, 0.1f, 0.5f});
+  box.SetTrigger(true);
+  auto& twin = w.CreateObject("twin");
+  auto& twinBox = twin.AddComponent<BoxCollider>();
+  twinBox.SetSize({0.3f, 0.1f, 0.5f});
+  twinBox.SetTrigger(true);
+
+  Random random(7);
+  // Few values a level, so that a write often stores what is there, or what was there before.
+  auto write = [&](Transform& t) {
+    const int v = random.Range(0, 3);
+    switch (random.Range(0, 3)) {
+      case 0:
+        t.SetLocalPosition({0.1f * v, 0.25f, 0.05f * v});
+        break;
+      case 1:
+        t.SetLocalRotation(glm::angleAxis(0.3f * v, glm::normalize(Vec3(1, 1, 0))));
+        break;
+      default:
+        t.SetLocalScale({1, 1.0f + 0.1f * v, 1});
+        break;
+    }
+  };
+  std::vector<RaycastHit> hits;
+  for (int step = 0; step < 200; ++step) {
+    // Steps with nothing written, with one level written, and with several, some of them written
+    // twice, lower or higher in the chain than the one before.
+    const int writes = step % 4 == 3 ? 0 : step % 4 == 1 ? 1 : random.Range(2, 5);
+    for (int k = 0; k < writes; ++k) write(*bones[random.Range(0, kLevels + 1)]);
+    if (step % 7 == 6) unit.transform().SetLocalPosition({0.2f * step, 0, 0});
+    const Transform& t = blade.transform();
+    twin.transform().SetLocalPosition(t.position());
+    twin.transform().SetLocalRotationNormalized(t.rotation());
+    twin.transform().SetLocalScale(t.lossyScale());
+    Step();
+    const Vec3 center = t.TransformPoint({0, 0, 0.1f});
+    phys.RaycastAll({center + Vec3(0.01f, 2, 0.02f), {0, -1, 0}}, hits, 4);
+    const RaycastHit *ours = nullptr, *its = nullptr;
+    for (const RaycastHit& h : hits) {
+      if (h.collider == &box) ours = &h;
+      if (h.collider == &twinBox) its = &h;
+    }
+    ASSERT_TRUE(ours && its) << "step " << step;
+    EXPECT_EQ(ours->distance, its->distance) << "step " << step;
+    EXPECT_EQ(ours->point, its->point) << "step " << step;
+  }
+}
 
 // Colliders are worked on a few at a time: the ways of placing them must not get in each other's
 // way when they sit side by side. Side by side here: a blade on a body moved by request; a blade
