@@ -195,6 +195,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
 
 void PhysicsWorld::BodyChanged(Rigidbody& rb) {
   Body& b = bodies_[rb.slot_];
+  if (b.kinematic != rb.kinematic_) reflag_ = true;  // its colliders' flags, at the next sync
   b.kinematic = rb.kinematic_;
   pushes_[rb.slot_].invMass = 1.0f / rb.mass_;
 }
@@ -239,12 +240,18 @@ void PhysicsWorld::RefreshFlags(uint32_t slot) {
   if (ids_[slot].collider->isTrigger_) f |= kTrigger;
   if (p.item.body >= 0 && !bodies_[p.item.body].kinematic) f |= kDynamic;
   p.item.flags = f;
+  // The grid's copy too, now: the sync rewrites it only after a body turned kinematic or back.
+  physics_detail::GridBox& box = boxes_[slot];
+  box.body = p.item.body;
+  box.flags = f;
+  box.live = 1;
 }
 
 void PhysicsWorld::ReadLayer(uint32_t slot) {
   const int layer = ids_[slot].object->layer();
   proxies_[slot].item.layerBit = 1u << layer;
   proxies_[slot].item.collideMask = layerRows_[layer];
+  boxes_[slot].layer = static_cast<uint8_t>(layer);
 }
 
 namespace {
@@ -571,6 +578,20 @@ void PhysicsWorld::SyncProxies() {
   seenLayerChanges_ = world_.layerChanges();
   uint32_t widthCount[kWidthBins] = {};
   float widthMax[kWidthBins] = {};
+  // What the grid takes of each collider besides its bounds is written when it changes, but for
+  // the flags of a body that turned kinematic or back: those are put right here.
+  if (reflag_) {
+    reflag_ = false;
+    for (size_t i = 0; i < n; ++i) {
+      Proxy& p = proxies_[i];
+      if (!p.item.uid) continue;
+      const int32_t body = p.item.body;
+      const uint32_t flags =
+          body >= 0 && !bodies_[body].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
+      p.item.flags = flags;
+      boxes_[i].flags = static_cast<uint8_t>(flags);
+    }
+  }
   // Kept chains hold while nothing changes parent; start afresh too when most of the pool is
   // chains given up.
   const bool afresh = rehome_ || chainPool_.size() > 2 * chainLive_ + 4096;
@@ -653,7 +674,6 @@ void PhysicsWorld::SyncProxies() {
       Proxy* const proxies = proxies_.data();
       physics_detail::GridBox* const boxes = boxes_.data();
       const ProxyCold* const cold = cold_.data();
-      const Body* const bodies = bodies_.data();
       const Transform* const* const chainPool = chainPool_.data();
       for (size_t e = 0; e < count; ++e) {
         Pending& later = batch[e];
@@ -662,25 +682,7 @@ void PhysicsWorld::SyncProxies() {
                                     boxes[later.slot]);
       }
       for (size_t e = 0; e < count; ++e) {
-        const Pending& later = batch[e];
-        const float w = later.width;
-        Proxy& p = proxies[later.slot];
-        // What the grid is built from, written while the entry is at hand.
-        physics_detail::GridBox& box = boxes[later.slot];
-        const int32_t bodyNow = p.item.body;  // the sync may have found it a new one
-        const uint32_t flags =
-            bodyNow >= 0 && !bodies[bodyNow].kinematic ? p.item.flags | kDynamic : p.item.flags & ~kDynamic;
-        p.item.flags = flags;
-        assert(p.item.layerBit != 0);
-        box.body = bodyNow;
-        // Layer, flags and live in one store, as they lie: one bit set in the layer, so no zero case.
-        static_assert(
-            offsetof(physics_detail::GridBox, flags) == offsetof(physics_detail::GridBox, layer) + 1 &&
-            offsetof(physics_detail::GridBox, live) == offsetof(physics_detail::GridBox, layer) + 2);
-        static_assert(std::endian::native == std::endian::little);
-        const uint32_t tail =
-            static_cast<uint32_t>(__builtin_ctz(p.item.layerBit)) | (flags & 0xffu) << 8 | 1u << 16;
-        std::memcpy(&box.layer, &tail, 4);
+        const float w = batch[e].width;
         const int bin = WidthBin(w);
         ++widthCount[bin];
         widthMax[bin] = std::max(widthMax[bin], w);

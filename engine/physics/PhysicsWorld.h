@@ -257,6 +257,8 @@ class PhysicsWorld final : public WorldSystem {
   // that moved, so that a collider's body is always the nearest one above it.
   uint32_t seenHierarchyChanges_ = 0;
   bool rehome_ = false;
+  // Some body turned kinematic or back since the last sync: its colliders' flags are stale.
+  bool reflag_ = false;
   // Steps that began after some object changed parent, from 1: a body seen to be a root at this
   // count is one still.
   uint32_t hierarchyEpoch_ = 1;

@@ -92,28 +92,38 @@ struct ShapeDef {
 inline void ShapeDef::Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, Lanes& min, Lanes& max) const {
   const Lanes sc = GlmAbs(scale);
   const Lanes centre = pos + Rotate(rot, sc * Lanes::Load3(center));
+  // The ends and the rotation go out as whole lanes in field order, each store's last lane over
+  // the first float of the field behind it, which the next store then writes: three stores
+  // instead of the pieces a three-float field takes.
+  static_assert(offsetof(WorldShape, b) == offsetof(WorldShape, a) + 12 &&
+                offsetof(WorldShape, rotation) == offsetof(WorldShape, b) + 12 &&
+                offsetof(WorldShape, radius) == offsetof(WorldShape, rotation) + 16);
+  float* const row = &s.a.x;
+  const Lanes identity = Lanes::Set4(0, 0, 0, 1);  // Quat{1, 0, 0, 0} as it lies
   // Each case writes every field once: a box's would otherwise be stored twice.
   switch (kind) {
     case 0: {
-      s.rotation = Quat{1, 0, 0, 0};
+      const float reach = radius * std::max({sc.Get<0>(), sc.Get<1>(), sc.Get<2>()});
       s.box = 0;
-      s.radius = radius * std::max({sc.Get<0>(), sc.Get<1>(), sc.Get<2>()});
-      centre.Store3(s.a);
-      centre.Store3(s.b);
-      const Lanes r = Lanes::All(s.radius);
+      s.radius = reach;
+      centre.Store4(row);
+      centre.Store4(row + 3);
+      identity.Store4(row + 6);
+      const Lanes r = Lanes::All(reach);
       min = GlmMin(centre, centre) - r, max = GlmMax(centre, centre) + r;
       break;
     }
     case 1: {
-      s.rotation = Quat{1, 0, 0, 0};
+      const float reach = radius * std::max(sc.Get<0>(), sc.Get<2>());
       s.box = 0;
-      s.radius = radius * std::max(sc.Get<0>(), sc.Get<2>());
-      const float half = std::max(0.0f, height * sc.Get<1>() * 0.5f - s.radius);
+      s.radius = reach;
+      const float half = std::max(0.0f, height * sc.Get<1>() * 0.5f - reach);
       const Lanes up = Rotate(rot, Lanes::Set3(0, 1, 0)) * Lanes::All(half);  // kUp
       const Lanes a = centre - up, b = centre + up;
-      a.Store3(s.a);
-      b.Store3(s.b);
-      const Lanes r = Lanes::All(s.radius);
+      a.Store4(row);
+      b.Store4(row + 3);
+      identity.Store4(row + 6);
+      const Lanes r = Lanes::All(reach);
       min = GlmMin(a, b) - r, max = GlmMax(a, b) + r;
       break;
     }
@@ -121,9 +131,9 @@ inline void ShapeDef::Place(Lanes pos, Lanes rot, Lanes scale, WorldShape& s, La
       s.box = 1;
       s.radius = 0;
       const Lanes half = Lanes::Load3(size) * sc * Lanes::All(0.5f);
-      centre.Store3(s.a);
-      half.Store3(s.b);
-      rot.StoreQuat(s.rotation);
+      centre.Store4(row);
+      half.Store4(row + 3);
+      rot.Store4(row + 6);
       const Lanes e = BoxExtents(rot, half);
       min = centre - e, max = centre + e;
       break;
