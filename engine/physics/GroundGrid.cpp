@@ -491,6 +491,12 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
       room = out.size();
     }
   };
+#ifdef __SSE2__
+  // Kept in registers: left as constants, they are loaded and spread again for every item.
+  __m128 flipAll = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+  __m128 blankHigh = _mm_castsi128_ps(_mm_set_epi32(-1, -1, 0, 0));
+  __asm__("" : "+x"(flipAll), "+x"(blankHigh));
+#endif
   // Item a against [a + 1, re) (the rest of its cell and the cell to its right) and [up, ue) (the
   // three cells of the next row touching its own).
   auto probe = [&](size_t a, size_t re, size_t up, size_t ue) {
@@ -501,8 +507,11 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
     // Bodies are never below -1 (none): an item without one takes one that no item has.
     p.body = q.body >= 0 ? q.body : INT32_MIN;
 #ifdef __SSE2__
-    p.ground = _mm_set_ps(-q.minz, -q.negMaxz, -q.minx, -q.negMaxx);
-    p.height = _mm_set_ps(NAN, NAN, -q.miny, -q.negMaxy);
+    // Each pair of edges swapped and negated (by the sign bit, as negating does); the two height
+    // lanes past the edges all ones, a NaN.
+    const __m128 g = _mm_load_ps(&q.minx), h = _mm_load_ps(&q.miny);
+    p.ground = _mm_xor_ps(_mm_shuffle_ps(g, g, _MM_SHUFFLE(2, 3, 0, 1)), flipAll);
+    p.height = _mm_or_ps(_mm_xor_ps(_mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 2, 0, 1)), flipAll), blankHigh);
 #else
     p.maxx = -q.negMaxx, p.negMinx = -q.minx, p.maxz = -q.negMaxz, p.negMinz = -q.minz;
     p.maxy = -q.negMaxy, p.negMiny = -q.miny;
