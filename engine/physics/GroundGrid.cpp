@@ -539,20 +539,21 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
     out.resize(count);
     return;
   }
+  // Each search is one loop to the end of what it looks for, with what comes before counted on
+  // the way: the end of every loop is a branch to guess wrong, and cells hold an item or two.
   size_t up = 0;
   for (size_t i = 0; i < n;) {
     const uint64_t k = key[i];
-    size_t j = i + 1;
-    while (j < n && key[j] == k) ++j;
-    size_t re = j;  // the cell to the right: [j, re)
-    while (re < n && key[re] == k + 1) ++re;
+    // This cell, [i, j), and the one to its right, [j, re).
+    size_t j = i + 1, re = i + 1;
+    for (; re < n && key[re] <= k + 1; ++re) j += key[re] == k;
     // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell on
     // both sides, so these never wrap into another row.
     const uint64_t lo = k + width - 1, hi = k + width + 1;
     if (up < re) up = re;
-    while (up < n && key[up] < lo) ++up;
-    size_t ue = up;
-    while (ue < n && key[ue] <= hi) ++ue;
+    size_t ue = up, before = 0;
+    for (; ue < n && key[ue] <= hi; ++ue) before += key[ue] < lo;
+    up += before;
     // Room for every candidate of this cell.
     makeRoom((j - i) * ((re - i) + (ue - up)));
     for (size_t a = i; a < j; ++a) probe(a, re, up, ue);
