@@ -1,7 +1,5 @@
 #include "engine/physics/GroundGrid.h"
 
-#include <type_traits>
-
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -485,69 +483,82 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
   size_t room = out.size();
   const uint64_t width = width_;
   const uint32_t* start = start_.data();
-  // One loop for each way of finding the neighbours, so that neither asks which it is per cell.
-  auto walk = [&](auto lookUp) {
-    size_t up = 0;
-    for (size_t i = 0; i < n;) {
-      const uint64_t k = key[i];
-      size_t j, re, ue;
-      if constexpr (decltype(lookUp)::value) {
-        // Every cell's first item is known: the neighbours are looked up, not searched for.
-        j = start[k + 1];
-        re = start[k + 2];
-        up = start[k + width - 1];
-        ue = start[k + width + 2];
-      } else {
-        j = i + 1;
-        while (j < n && key[j] == k) ++j;
-        re = j;  // the cell to the right: [j, re)
-        while (re < n && key[re] == k + 1) ++re;
-        // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell
-        // on both sides, so these never wrap into another row.
-        const uint64_t lo = k + width - 1, hi = k + width + 1;
-        if (up < re) up = re;
-        while (up < n && key[up] < lo) ++up;
-        ue = up;
-        while (ue < n && key[ue] <= hi) ++ue;
-      }
-      // Room for every candidate of this cell, passing or not.
-      const size_t most = (j - i) * ((re - i) + (ue - up));
-      if (count + most > room) {
-        out.resize(std::max(2 * room, count + most + 1024));
-        at = out.data();
-        room = out.size();
-      }
-      for (size_t a = i; a < j; ++a) {
-        const WalkBox& q = box[a];
-        Probe p;
-        p.row = layerRows[q.layer];
-        p.slot = slot[a];
-        // Bodies are never below -1 (none): an item without one takes one that no item has.
-        p.body = q.body >= 0 ? q.body : INT32_MIN;
-#ifdef __SSE2__
-        p.ground = _mm_set_ps(-q.minz, -q.negMaxz, -q.minx, -q.negMaxx);
-        p.height = _mm_set_ps(NAN, NAN, -q.miny, -q.negMaxy);
-#else
-        p.maxx = -q.negMaxx, p.negMinx = -q.minx, p.maxz = -q.negMaxz, p.negMinz = -q.minz;
-        p.maxy = -q.negMaxy, p.negMiny = -q.miny;
-#endif
-        // Nearly every item has a flag that counts (it moves, or it is a trigger): then what the
-        // other one has does not matter, and the test of it is left out of the loop.
-        if (q.flags & anyFlags) {
-          count = ScanRun<true>(p, box, slot, a + 1, re, anyFlags, at, count);
-          count = ScanRun<true>(p, box, slot, up, ue, anyFlags, at, count);
-        } else {
-          count = ScanRun<false>(p, box, slot, a + 1, re, anyFlags, at, count);
-          count = ScanRun<false>(p, box, slot, up, ue, anyFlags, at, count);
-        }
-      }
-      i = j;
+  // Room for `most` more candidates, passing or not.
+  auto makeRoom = [&](size_t most) {
+    if (count + most > room) {
+      out.resize(std::max(2 * room, count + most + 1024));
+      at = out.data();
+      room = out.size();
     }
   };
-  if (dense_)
-    walk(std::true_type{});
-  else
-    walk(std::false_type{});
+#ifdef __SSE2__
+  // Kept in registers: left as constants, they are loaded and spread again for every item.
+  __m128 flipAll = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+  __m128 blankHigh = _mm_castsi128_ps(_mm_set_epi32(-1, -1, 0, 0));
+  __asm__("" : "+x"(flipAll), "+x"(blankHigh));
+#endif
+  // Item a against [a + 1, re) (the rest of its cell and the cell to its right) and [up, ue) (the
+  // three cells of the next row touching its own).
+  auto probe = [&](size_t a, size_t re, size_t up, size_t ue) {
+    const WalkBox& q = box[a];
+    Probe p;
+    p.row = layerRows[q.layer];
+    p.slot = slot[a];
+    // Bodies are never below -1 (none): an item without one takes one that no item has.
+    p.body = q.body >= 0 ? q.body : INT32_MIN;
+#ifdef __SSE2__
+    // Each pair of edges swapped and negated (by the sign bit, as negating does); the two height
+    // lanes past the edges all ones, a NaN.
+    const __m128 g = _mm_load_ps(&q.minx), h = _mm_load_ps(&q.miny);
+    p.ground = _mm_xor_ps(_mm_shuffle_ps(g, g, _MM_SHUFFLE(2, 3, 0, 1)), flipAll);
+    p.height = _mm_or_ps(_mm_xor_ps(_mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 2, 0, 1)), flipAll), blankHigh);
+#else
+    p.maxx = -q.negMaxx, p.negMinx = -q.minx, p.maxz = -q.negMaxz, p.negMinz = -q.minz;
+    p.maxy = -q.negMaxy, p.negMiny = -q.miny;
+#endif
+    // Nearly every item has a flag that counts (it moves, or it is a trigger): then what the
+    // other one has does not matter, and the test of it is left out of the loop.
+    if (q.flags & anyFlags) {
+      count = ScanRun<true>(p, box, slot, a + 1, re, anyFlags, at, count);
+      count = ScanRun<true>(p, box, slot, up, ue, anyFlags, at, count);
+    } else {
+      count = ScanRun<false>(p, box, slot, a + 1, re, anyFlags, at, count);
+      count = ScanRun<false>(p, box, slot, up, ue, anyFlags, at, count);
+    }
+  };
+  if (dense_) {
+    // Every cell's first item is known: each item looks its neighbours up on its own, with no
+    // loop over the items of a cell, whose end (after one item or two, as it falls) is a branch
+    // to guess wrong.
+    for (size_t a = 0; a < n; ++a) {
+      const uint64_t k = key[a];
+      const size_t re = start[k + 2], up = start[k + width - 1], ue = start[k + width + 2];
+      makeRoom((re - a - 1) + (ue - up));
+      probe(a, re, up, ue);
+    }
+    out.resize(count);
+    return;
+  }
+  // Each search is one loop to the end of what it looks for, with what comes before counted on
+  // the way: the end of every loop is a branch to guess wrong, and cells hold an item or two.
+  size_t up = 0;
+  for (size_t i = 0; i < n;) {
+    const uint64_t k = key[i];
+    // This cell, [i, j), and the one to its right, [j, re).
+    size_t j = i + 1, re = i + 1;
+    for (; re < n && key[re] <= k + 1; ++re) j += key[re] == k;
+    // The three cells of the next row touching this one: [up, ue). Rows are padded by a cell on
+    // both sides, so these never wrap into another row.
+    const uint64_t lo = k + width - 1, hi = k + width + 1;
+    if (up < re) up = re;
+    size_t ue = up, before = 0;
+    for (; ue < n && key[ue] <= hi; ++ue) before += key[ue] < lo;
+    up += before;
+    // Room for every candidate of this cell.
+    makeRoom((j - i) * ((re - i) + (ue - up)));
+    for (size_t a = i; a < j; ++a) probe(a, re, up, ue);
+    i = j;
+  }
   out.resize(count);
 }
 

@@ -18,7 +18,11 @@ namespace engine {
 
 namespace {
 uint64_t PairKey(uint32_t u, uint32_t v) {
-  return u < v ? (uint64_t{u} << 32) | v : (uint64_t{v} << 32) | u;
+  // The lesser uid high, chosen with a mask: which of a pair's colliders came first is a coin toss
+  // to the pair loop, and compilers make a branch of std::min here.
+  const uint32_t flip = (u ^ v) & (0u - static_cast<uint32_t>(u < v));
+  const uint32_t lo = v ^ flip, hi = u ^ flip;
+  return (uint64_t{lo} << 32) | hi;
 }
 // A contact this close to flat is someone standing on something: nothing to push sideways.
 constexpr float kMinSideways = 0.2f;

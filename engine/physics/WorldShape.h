@@ -295,10 +295,16 @@ inline bool UprightPair(const WorldShape& swept, const WorldShape& box) {
 // be left as it was.
 template <bool kPoint = true>
 inline bool Overlap(const WorldShape& s, const WorldShape& t, Contact* c) {
-  if (!s.box && !t.box) return SweptSwept<kPoint>(s, t, c);
-  if (!c && !s.box != !t.box) {
-    const WorldShape& swept = s.box ? t : s;
-    const WorldShape& box = s.box ? s : t;
+  // Counted, not asked in turn: a body and a weapon come either way round.
+  const uint32_t boxes = static_cast<uint32_t>(s.box != 0) + static_cast<uint32_t>(t.box != 0);
+  if (boxes == 0) return SweptSwept<kPoint>(s, t, c);
+  if (!c && boxes == 1) {
+    // Which of the two is the box is a coin toss to the pair loop: chosen with a mask, not a
+    // branch (compilers make one of the plain choice).
+    const uintptr_t ps = reinterpret_cast<uintptr_t>(&s), pt = reinterpret_cast<uintptr_t>(&t);
+    const uintptr_t flip = (ps ^ pt) & (uintptr_t{0} - static_cast<uintptr_t>(s.box != 0));
+    const WorldShape& swept = *reinterpret_cast<const WorldShape*>(ps ^ flip);
+    const WorldShape& box = *reinterpret_cast<const WorldShape*>(pt ^ flip);
     if (UprightPair(swept, box)) return UprightTouchesUprightBox(swept, box);
   }
   return OverlapOther(s, t, c);

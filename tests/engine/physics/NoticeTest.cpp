@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "PhysicsFixture.h"
 
@@ -104,6 +105,16 @@ const EnterCase kEnterCases[] = {
        }
      },
      {0, 0}},
+    {"StillTouchingAfterPassingEachOtherInTheGrid",
+     [](PhysicsFixture& f, GameObject&, GameObject& foe, int s) {
+       // Enough others far off that the grid holds them all, not the few it pairs on their own.
+       if (s == 0)
+         for (int k = 0; k < 24; ++k) f.Trigger("far" + std::to_string(k), {40.0f + 3.0f * k, 1, 40});
+       // From the cell after the blade's to the one before it and back: the pair is listed the
+       // other way round, and is still the same pair.
+       foe.transform().SetPosition(s == 1 ? Vec3{-0.9f, 0, 0} : kInside);
+     },
+     {1, 0, 0}},
     {"TriggerMovedIntoAStandingFoe",
      [](auto&, GameObject& blade, GameObject& foe, int s) {
        if (s == 0) foe.transform().SetPosition({3, 0, 0});
