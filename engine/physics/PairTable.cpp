@@ -1,0 +1,82 @@
+#include "engine/physics/PairTable.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+
+namespace engine::physics_detail {
+
+namespace {
+constexpr size_t kLeast = 64;  // entries: one word of each bit list
+}  // namespace
+
+void PairTable::BeginStep(size_t most, size_t least) {
+  lastCount_ = count_;
+  again_ = 0;
+  // At most half full in an ordinary step (about as many pairs as the last one), and never full
+  // even if every pair offered is new. Shrunk only well below that, so that a count near a power
+  // of two does not rebuild every other step.
+  const size_t want = std::max(std::bit_ceil(std::max({kLeast, least, 2 * count_, 2 * most})),
+                               std::bit_ceil(count_ + most + 1));
+  if (keys_.size() < want || keys_.size() > 8 * want) Rebuild(want);
+}
+
+void PairTable::Rebuild(size_t size) {
+  // The ended list is free between steps: it holds the keys meanwhile.
+  std::vector<uint64_t>& old = ended_;
+  old.clear();
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i]) old.push_back(keys_[i]);
+  keys_.assign(size, 0);
+  mask_ = size - 1;
+  used_.assign(size / 64, 0);
+  seen_.assign(size / 64, 0);
+  for (const uint64_t key : old) {
+    size_t i = Home(key);
+    while (keys_[i]) i = (i + 1) & mask_;
+    keys_[i] = key;
+    used_[i >> 6] |= uint64_t{1} << (i & 63);
+  }
+}
+
+void PairTable::EndStep() {
+  // Every pair of the last step that was offered again is counted once in again_: the rest ended.
+  const size_t ended = lastCount_ - again_;
+  if (ended) {
+    // Their keys first, then each taken out by its key: taking one out moves others back,
+    // perhaps into words already looked through.
+    ended_.clear();
+    for (size_t w = 0; w < used_.size() && ended_.size() < ended; ++w)
+      for (uint64_t gone = used_[w] & ~seen_[w]; gone; gone &= gone - 1)
+        ended_.push_back(keys_[w * 64 + static_cast<size_t>(std::countr_zero(gone))]);
+    assert(ended_.size() == ended);
+    for (const uint64_t key : ended_) Erase(key);
+    count_ -= ended;
+  }
+  std::fill(seen_.begin(), seen_.end(), 0);
+}
+
+void PairTable::Erase(uint64_t key) {
+  size_t hole = Home(key);
+  while (keys_[hole] != key) hole = (hole + 1) & mask_;
+  // A later key of the run moves into the hole when the hole lies between its home and where it
+  // is: it would be looked for there before the hole. Then its own entry is the hole.
+  for (size_t j = (hole + 1) & mask_; keys_[j]; j = (j + 1) & mask_) {
+    const uint64_t k = keys_[j];
+    if (((j - Home(k)) & mask_) >= ((j - hole) & mask_)) {
+      keys_[hole] = k;
+      hole = j;
+    }
+  }
+  keys_[hole] = 0;
+  used_[hole >> 6] &= ~(uint64_t{1} << (hole & 63));
+}
+
+bool PairTable::Contains(uint64_t key) const {
+  for (size_t i = Home(key);; i = (i + 1) & mask_) {
+    if (keys_[i] == key) return true;
+    if (keys_[i] == 0) return false;
+  }
+}
+
+}  // namespace engine::physics_detail

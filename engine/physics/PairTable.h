@@ -1,0 +1,89 @@
+#pragma once
+// Internal to engine/physics: which pairs touched at the last step.
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine::physics_detail {
+
+// The pairs touching at the last step, as one hash table that each step brings up to date in
+// place: a pair met again is marked, a new one added, and those not met again taken out at the
+// end. Most pairs last from step to step, so this touches one table where a table for each step
+// would fill a new one and look in the old: half the memory, and nothing cleared wholesale.
+//
+// Keys are never 0 (a free entry). Open addressing with linear probing; taking a key out moves
+// later ones of its run back, so no entry is ever a tombstone and a lookup stops at the first
+// free entry.
+class PairTable {
+ public:
+  // Before a step that will offer at most `most` keys; `least`: entries to keep at the least, so
+  // that a battle that is still closing in does not rebuild the table again and again.
+  void BeginStep(size_t most, size_t least = 0);
+  // Offers the keys keyAt(0) .. keyAt(n - 1) as touching now; began(k) for each that did not
+  // touch at the last step, and was not offered before in this step.
+  template <class KeyAt, class Began>
+  void Touch(size_t n, KeyAt keyAt, Began began);
+  // Takes out what was not offered this step.
+  void EndStep();
+
+  // Keys touching at the last step (after EndStep(): this one).
+  size_t size() const { return count_; }
+  bool Contains(uint64_t key) const;
+  size_t capacity() const { return keys_.size(); }
+
+ private:
+  static size_t Home(uint64_t key, size_t mask) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  }
+  size_t Home(uint64_t key) const { return Home(key, mask_); }
+  void Rebuild(size_t size);
+  void Erase(uint64_t key);
+
+  // Starts with one free entry, so that a lookup before the first step ends.
+  std::vector<uint64_t> keys_ = std::vector<uint64_t>(1, 0);
+  size_t mask_ = 0;
+  // A bit an entry: in use, and offered this step. Ended pairs are found in these, a few
+  // kilobytes, rather than by a pass over the keys.
+  std::vector<uint64_t> used_, seen_;
+  std::vector<uint64_t> ended_;
+  size_t count_ = 0, lastCount_ = 0, again_ = 0;
+};
+
+template <class KeyAt, class Began>
+void PairTable::Touch(size_t n, KeyAt keyAt, Began began) {
+  // All in locals: the table's stores are of the same type as the counts and could be any of them.
+  uint64_t* const keys = keys_.data();
+  uint64_t* const used = used_.data();
+  uint64_t* const seen = seen_.data();
+  const size_t mask = mask_;
+  size_t again = 0, added = 0;
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(&keys[Home(keyAt(k + kAhead), mask)]);
+    const uint64_t key = keyAt(k);
+    assert(key != 0);
+    for (size_t i = Home(key, mask);; i = (i + 1) & mask) {
+      const uint64_t at = keys[i];
+      const uint64_t bit = uint64_t{1} << (i & 63);
+      if (at == key) {
+        // Counted once: an entry seen before this step's first offer of it was there at the last.
+        again += (seen[i >> 6] & bit) == 0;
+        seen[i >> 6] |= bit;
+        break;
+      }
+      if (at == 0) {
+        keys[i] = key;
+        used[i >> 6] |= bit;
+        seen[i >> 6] |= bit;
+        ++added;
+        began(k);
+        break;
+      }
+    }
+  }
+  again_ += again;
+  count_ += added;
+}
+
+}  // namespace engine::physics_detail
