@@ -18,16 +18,16 @@ void PairTable::BeginStep(size_t most, size_t least) {
   // of two does not rebuild every other step.
   const size_t want = std::max(std::bit_ceil(std::max({kLeast, least, 2 * count_, 2 * most})),
                                std::bit_ceil(count_ + most + 1));
-  if (keys_.size() < want || keys_.size() > 8 * want) Rebuild(want);
+  if (capacity() < want || capacity() > 8 * want) Rebuild(want);
 }
 
 void PairTable::Rebuild(size_t size) {
   // The ended list is free between steps: it holds the keys meanwhile.
   std::vector<uint64_t>& old = ended_;
   old.clear();
-  for (size_t i = 0; i < keys_.size(); ++i)
+  for (size_t i = 0; i <= mask_; ++i)
     if (keys_[i]) old.push_back(keys_[i]);
-  keys_.assign(size, 0);
+  keys_.assign(size + kPad, 0);
   mask_ = size - 1;
   used_.assign(size / 64, 0);
   seen_.assign(size / 64, 0);

@@ -68,11 +68,13 @@ TEST_P(PairTableSteps, MatchesSetsOfTheLastStepAndThisOne) {
   }
 }
 
-// Few keys in a small table wrap its end and take runs apart often; a swing from many pairs to
-// few and back grows and shrinks it.
+// Few keys in a small table wrap its end and take runs apart often (over many steps, runs that
+// reach its end from the last few entries); a swing from many pairs to few and back grows and
+// shrinks it.
 INSTANTIATE_TEST_SUITE_P(Cases, PairTableSteps,
                          ::testing::Values(StepsCase{"small", 60, {20}, 300},
                                            StepsCase{"crowded", 40, {31}, 300},
+                                           StepsCase{"half full", 90, {30, 31}, 3000},
                                            StepsCase{"battle", 1u << 20, {3000}, 20},
                                            StepsCase{"swings", 5000, {2000, 10, 0, 600, 2000}, 40},
                                            StepsCase{"wide keys", ~uint64_t{0} - 1, {200}, 30}),
