@@ -31,6 +31,9 @@ void PairTable::Rebuild(size_t size) {
   mask_ = size - 1;
   used_.assign(size / 64, 0);
   seen_.assign(size / 64, 0);
+  // Room for as many ended pairs as the table holds in an ordinary step, so that a step in which
+  // many end needs no new storage.
+  if (old.capacity() < size / 2) old.reserve(size / 2);
   for (const uint64_t key : old) {
     size_t i = Home(key);
     while (keys_[i]) i = (i + 1) & mask_;

@@ -821,7 +821,9 @@ void PhysicsWorld::MatchPairs() {
   // This step's pairs are looked up in those of the last step, which are brought up to date as
   // they are: the ones not there before began now.
   const size_t found = found_.size();
-  pairs_.BeginStep(found, liveProxies_ / 2);
+  // Room from the start for about as many pairs as colliders: a battle closing in adds pairs
+  // step after step, and each time the table outgrew its room it would be built again.
+  pairs_.BeginStep(found, liveProxies_);
   KeepRoom(began_, found, liveProxies_);
   began_.clear();
   const Found* const pairs = found_.data();
