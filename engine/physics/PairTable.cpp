@@ -10,14 +10,23 @@ namespace {
 constexpr size_t kLeast = 64;  // entries: one word of each bit list
 }  // namespace
 
-void PairTable::BeginStep(size_t most, size_t least) {
+void PairTable::BeginStep(size_t most, size_t room) {
   lastCount_ = count_;
   again_ = 0;
+  // Storage for a table of `room` entries, kept: the table itself is sized by the pairs, so
+  // that it stays small in the near caches, and grows into that storage without the heap.
+  const size_t kept = std::bit_ceil(std::max(kLeast, room));
+  if (keys_.capacity() < kept + kPad) {
+    keys_.reserve(kept + kPad);
+    used_.reserve(kept / 64);
+    seen_.reserve(kept / 64);
+    ended_.reserve(kept / 2);
+  }
   // At most half full in an ordinary step (about as many pairs as the last one), and never full
   // even if every pair offered is new. Shrunk only well below that, so that a count near a power
   // of two does not rebuild every other step.
-  const size_t want = std::max(std::bit_ceil(std::max({kLeast, least, 2 * count_, 2 * most})),
-                               std::bit_ceil(count_ + most + 1));
+  const size_t want =
+      std::max(std::bit_ceil(std::max({kLeast, 2 * count_, 2 * most})), std::bit_ceil(count_ + most + 1));
   if (capacity() < want || capacity() > 8 * want) Rebuild(want);
 }
 

@@ -20,9 +20,9 @@ namespace engine::physics_detail {
 // free entry.
 class PairTable {
  public:
-  // Before a step that will offer at most `most` keys; `least`: entries to keep at the least, so
-  // that a battle that is still closing in does not rebuild the table again and again.
-  void BeginStep(size_t most, size_t least = 0);
+  // Before a step that will offer at most `most` keys; storage is kept for a table of `room`
+  // entries at the least, so that a battle closing in does not go to the heap as pairs are added.
+  void BeginStep(size_t most, size_t room = 0);
   // Offers the keys keyAt(0) .. keyAt(n - 1) as touching now; began(k) for each that did not
   // touch at the last step, and was not offered before in this step.
   template <class KeyAt, class Began>

@@ -821,8 +821,8 @@ void PhysicsWorld::MatchPairs() {
   // This step's pairs are looked up in those of the last step, which are brought up to date as
   // they are: the ones not there before began now.
   const size_t found = found_.size();
-  // Room from the start for about as many pairs as colliders: a battle closing in adds pairs
-  // step after step, and each time the table outgrew its room it would be built again.
+  // Storage kept for a table of as many entries as colliders: a battle closing in adds pairs step
+  // after step, and the table grows into it without going to the heap.
   pairs_.BeginStep(found, liveProxies_);
   KeepRoom(began_, found, liveProxies_);
   began_.clear();
