@@ -27,30 +27,6 @@ uint64_t PairKey(uint32_t u, uint32_t v) {
 // A contact this close to flat is someone standing on something: nothing to push sideways.
 constexpr float kMinSideways = 0.2f;
 
-// Pair keys (never 0, which marks a free entry) in a table whose size is a power of two.
-size_t KeySlot(uint64_t key, size_t mask) {
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-// False when the key was there already.
-bool InsertKey(std::vector<uint64_t>& table, uint64_t key) {
-  const size_t mask = table.size() - 1;
-  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
-    if (table[i] == key) return false;
-    if (table[i] == 0) {
-      table[i] = key;
-      return true;
-    }
-  }
-}
-bool HasKey(const std::vector<uint64_t>& table, uint64_t key) {
-  if (table.empty()) return false;
-  const size_t mask = table.size() - 1;
-  for (size_t i = KeySlot(key, mask);; i = (i + 1) & mask) {
-    if (table[i] == key) return true;
-    if (table[i] == 0) return false;
-  }
-}
-
 // Starts loading the lines of a transform that reading or writing its placement touches: from
 // its local values to its cached world placement, not the object header in front of them.
 void PrefetchPlacement(const Transform* t) {
@@ -851,32 +827,20 @@ void PhysicsWorld::MeetPair(const physics_detail::GridItem& a, const physics_det
 }
 
 void PhysicsWorld::MatchPairs() {
-  // This step's pairs go into a table, each looked up in last step's: the ones not there before
-  // began now. Open addressing over plain keys keeps both tables in the near caches.
+  // This step's pairs are looked up in those of the last step, which are brought up to date as
+  // they are: the ones not there before began now.
   const size_t found = found_.size();
-  const size_t want = std::bit_ceil(std::max<size_t>({64, 2 * found, liveProxies_}));
-  if (cur_.size() < want) {
-    cur_.assign(want, 0);
-  } else {
-    std::fill(cur_.begin(), cur_.end(), 0);
-  }
+  // Storage kept for a table of as many entries as colliders: a battle closing in adds pairs step
+  // after step, and the table grows into it without going to the heap.
+  pairs_.BeginStep(found, liveProxies_);
   KeepRoom(began_, found, liveProxies_);
   began_.clear();
-  curCount_ = 0;
-  const size_t curMask = cur_.size() - 1, prevMask = prev_.empty() ? 0 : prev_.size() - 1;
-  for (size_t k = 0; k < found; ++k) {
-    if (k + 16 < found) {
-      const uint64_t ahead = found_[k + 16].key;
-      __builtin_prefetch(&cur_[KeySlot(ahead, curMask)]);
-      if (!prev_.empty()) __builtin_prefetch(&prev_[KeySlot(ahead, prevMask)]);
-    }
-    const uint64_t key = found_[k].key;
-    if (!InsertKey(cur_, key)) continue;  // met twice this step
-    ++curCount_;
-    if (!HasKey(prev_, key)) began_.push_back(static_cast<uint32_t>(k));
-  }
-  prev_.swap(cur_);
-  prevCount_ = curCount_;
+  const Found* const pairs = found_.data();
+  pairs_.Touch(
+      found, [pairs](size_t k) { return pairs[k].key; },
+      [this](size_t k) { began_.push_back(static_cast<uint32_t>(k)); });
+  pairs_.EndStep();
+  prevCount_ = pairs_.size();
 
   // The pairs that began, their colliders read many at a time: they are few and far apart.
   const size_t n = began_.size();

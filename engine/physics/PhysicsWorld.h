@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/WorldSystem.h"
 #include "engine/physics/GroundGrid.h"
+#include "engine/physics/PairTable.h"
 #include "engine/physics/RadixSort.h"
 #include "engine/physics/Ray.h"
 #include "engine/physics/RaycastHit.h"
@@ -314,10 +315,10 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Found> found_;
   // Slots of pairs whose boxes meet, in the order the grid finds them.
   std::vector<physics_detail::SlotPair> candidates_;
-  // Pair keys touching at the last step and this one, as hash tables.
-  std::vector<uint64_t> prev_, cur_;
+  // Pair keys touching at the last step, brought up to date by each.
+  physics_detail::PairTable pairs_;
   std::vector<uint32_t> began_;  // pairs that began, by place in found_
-  size_t prevCount_ = 0, curCount_ = 0;
+  size_t prevCount_ = 0;
   std::vector<Enter> enters_, delivering_;
   std::vector<EnterOrder> enterOrder_, deliveringOrder_;
   std::vector<physics_detail::KeyIndex> orderKeys_, orderSpare_;  // sorting many enters
