@@ -14,6 +14,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "game/audio/AudioBattleManager.h"
 #include "game/battle/AnimationHash.h"
+#include "game/battle/ArcTangent.h"
 #include "game/battle/BotInfo.h"
 #include "game/battle/DragonBreath.h"
 #include "game/battle/FlyAnimation.h"
@@ -46,7 +47,7 @@ void Yaw(float degrees, engine::Quat& out) {
   StoreHeadingRotation(degrees, out);
 }
 float YawTowards(const Vec3& dir) {
-  return std::atan2(dir.x, dir.z) * engine::kRad2Deg;
+  return ArcTangent2(dir.x, dir.z) * engine::kRad2Deg;
 }
 
 // InverseTransformPoint(p).x of t, whose world rotation and position are given: the same operations,
