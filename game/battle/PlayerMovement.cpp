@@ -294,15 +294,28 @@ bool PlayerMovement::IsOutOfBounds() const {
 // ---------------------------------------------------------------- physics steps
 
 void PlayerMovement::FixedUpdate() {
-  Step();
-  if (gameController) {
-    const uint64_t step = std::bit_cast<uint64_t>((gameClock ? *gameClock : world().time()).timePrecise());
-    if (gameController->moveAhead.Wants(step)) gameController->moveAhead.Visit(step, AheadLines(true));
-  }
+  // Late in a battle most units lie dead: theirs is the short way, which only counts them into the
+  // walk, without the set-up of the step's registers and frame.
+  if (isDead || !thisRB) return CountAhead();
+  StepAndCount();
 }
 
-void PlayerMovement::Step() {
-  if (isDead || !thisRB) return;
+void PlayerMovement::StepAndCount() {
+  Step();
+  CountAhead();
+}
+
+inline void PlayerMovement::CountAhead() {
+  if (!gameController) return;
+  const uint64_t step = std::bit_cast<uint64_t>((gameClock ? *gameClock : world().time()).timePrecise());
+  if (gameController->moveAhead.Wants(step)) HandAhead(step);
+}
+
+void PlayerMovement::HandAhead(uint64_t step) {
+  gameController->moveAhead.Visit(step, AheadLines(true));
+}
+
+inline void PlayerMovement::Step() {
   if (!gameController || !gameController->canPlay) {
     if (currentMovementState != MovementState::START_FLYING) KeepUpright(true);
     return;
