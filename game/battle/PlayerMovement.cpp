@@ -458,7 +458,15 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
   Vec3 aim2 = targetTR->position();
   aim2.y = part->position().y;
   if (facing(aim2)) {
-    part->LookAt(aim2);
+    // Transform::LookAt, with the rotation kept for the next look along the same direction.
+    const Vec3 dir = aim2 - part->position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    if (!SameBits(dir.x, lastPartLook_.x) || !SameBits(dir.y, lastPartLook_.y) ||
+        !SameBits(dir.z, lastPartLook_.z)) {
+      lastPartLook_ = dir;
+      lastPartTurn_ = engine::LookRotation(dir, engine::kUp);
+    }
+    part->SetRotation(lastPartTurn_);
   } else {
     rotateSpeedSign_Special = part->InverseTransformPoint(aim2).x > 0.0f ? 1 : -1;
     const float partYaw = YawOf(part->rotation());
