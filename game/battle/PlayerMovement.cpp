@@ -156,9 +156,11 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   // Bytes of a placement that a read or a write of it touches, from the local position on.
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
-  // The behaviour's head and its per-step fields, one block: they follow each other.
-  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&lastSnapSin_ + 1) -
-                                  reinterpret_cast<const char*>(this)));
+  // The behaviour's head and its per-step fields, one block: they follow each other. The physics
+  // step's reach one line further, to its kept target.
+  const char* end = withBody ? reinterpret_cast<const char*>(&seenTarget_ + 1)
+                             : reinterpret_cast<const char*>(&lastSnapSin_ + 1);
+  l.Add(this, static_cast<size_t>(end - reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
@@ -325,13 +327,28 @@ inline void PlayerMovement::Step() {
   // The turn reaches its target's placement through the target's behaviour: that line is asked for
   // now, to arrive while the move is made. The move only requests and sets animation values, so the
   // target found now is still the one there for the turn.
-  PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
+  PlayerMovement* target = StepTarget();
   if (target) __builtin_prefetch(&target->thisTR);
   const engine::Quat rot = thisTR->rotation();
   Vec3 fwd, right;
   YawAxes(rot, fwd, right);
   MoveStep(fwd);
   if (currentMovementState != MovementState::START_FLYING) TurnStep(target, rot, fwd, right);
+}
+
+inline PlayerMovement* PlayerMovement::StepTarget() {
+  if (!targetEnemy) return nullptr;
+  const engine::Ref<PlayerMovement>& ref = targetEnemy->playerMovement;
+  const engine::HandleTable* table = ref.table();
+  if (table && table == seenTable_ && ref.slot() == seenSlot_ && ref.generation() == seenGeneration_ &&
+      table->unregistrations() == seenUnregistrations_)
+    return seenTarget_;
+  seenTarget_ = ref.get();
+  seenTable_ = table;
+  seenSlot_ = ref.slot();
+  seenGeneration_ = ref.generation();
+  seenUnregistrations_ = table ? table->unregistrations() : 0;
+  return seenTarget_;
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {

@@ -137,6 +137,32 @@ TEST(Movement, ASnapFollowsItsAimThereAndBack) {
               1e-3);
 }
 
+// The physics step turns toward the target its record names now: a new record at once, and none
+// once the target's behaviour is gone (its slot may be taken by the next object made).
+TEST(Movement, TheStepFollowsTheTargetRecordAndItsEnd) {
+  BattleFixture f;
+  PlayerMovement& me = f.Unit("me", true, {0, 0, 0}, 0, [](PlayerMovement& pm) {
+    pm.minRandomDirX = pm.maxRandomDirX = 0;
+    pm.runSpeed = pm.walkSpeed = 0;
+  });
+  f.Unit("left", false, {-5, 0, 5}, 0, [](PlayerMovement& pm) { pm.stay = true; });
+  PlayerMovement& right = f.Unit("right", false, {5, 0, 5}, 0, [](PlayerMovement& pm) { pm.stay = true; });
+  f.gc->canPlay = true;
+  auto yawAfterStep = [&] {
+    me.FixedUpdate();
+    return engine::DeltaAngle(0, me.transform().eulerAngles().y);
+  };
+  me.targetEnemy = f.Info("left");
+  EXPECT_NEAR(yawAfterStep(), -1.5f, 1e-3);
+  EXPECT_NEAR(yawAfterStep(), -3.0f, 1e-3);
+  me.targetEnemy = f.Info("right");
+  EXPECT_NEAR(yawAfterStep(), -1.5f, 1e-3);
+  f.world.Destroy(right);
+  f.world.FlushDestroyed();
+  f.world.CreateObject("newcomer").AddComponent<PlayerMovement>();
+  EXPECT_NEAR(yawAfterStep(), -1.5f, 1e-3);  // nothing to turn to: the heading is kept
+}
+
 // A crew's machine turns after the crew: 0.3 degrees a step toward the side of the target, or
 // straight at it when the crew already faces the target.
 struct MachineTurnCase {
