@@ -21,8 +21,9 @@ constexpr float F(uint32_t bits) {
 // atanf(t) for a finite t >= 0.
 inline float NonNegative(float t) {
   const uint32_t it = std::bit_cast<uint32_t>(t);
-  constexpr float kHi[4] = {F(0x3eed6338), F(0x3f490fda), F(0x3f7b985e), F(0x3fc90fda)};
-  constexpr float kLo[4] = {F(0x31ac3769), F(0x33222168), F(0x33140fb4), F(0x33a22168)};
+  // Static, or they would be built on the stack on every call.
+  static constexpr float kHi[4] = {F(0x3eed6338), F(0x3f490fda), F(0x3f7b985e), F(0x3fc90fda)};
+  static constexpr float kLo[4] = {F(0x31ac3769), F(0x33222168), F(0x33140fb4), F(0x33a22168)};
   if (it > 0x4bffffffu) return kLo[3] + kHi[3];  // t >= 2^25
   int id;
   float x = t;
