@@ -157,8 +157,8 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
   // The behaviour's head and its per-step fields, one block: they follow each other. The physics
-  // step's reach one line further, to its kept target.
-  const char* end = withBody ? reinterpret_cast<const char*>(&seenTarget_ + 1)
+  // step's reach one line further, to its kept target and machine look.
+  const char* end = withBody ? reinterpret_cast<const char*>(&lastPartTurn_ + 1)
                              : reinterpret_cast<const char*>(&lastSnapSin_ + 1);
   l.Add(this, static_cast<size_t>(end - reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags

@@ -158,6 +158,10 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   uint64_t seenUnregistrations_ = 0;
   uint32_t seenSlot_ = 0, seenGeneration_ = 0;
   PlayerMovement* seenTarget_ = nullptr;
+  // A machine part's last look at its aim, in the same line: the direction it looked along and the
+  // rotation that gave. The same direction, bit for bit, gives the same rotation again.
+  engine::Vec3 lastPartLook_{0, 0, 0};
+  engine::Quat lastPartTurn_{1, 0, 0, 0};
 
  public:
   // ---------------------------------------------------------------- read now and then
@@ -204,10 +208,6 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float startRotateSpeed = 0, specialRotateSpeed = 0;
   float startRunSpeed = 0, startWalkSpeed = 0;
   int rotateSpeedSign_Special = 1;
-  // The machine part's last look at its aim: the direction it looked along and the rotation that
-  // gave. The same direction, bit for bit, gives the same rotation again.
-  engine::Vec3 lastPartLook_{0, 0, 0};
-  engine::Quat lastPartTurn_{1, 0, 0, 0};
   std::vector<SpecialBotPart> specialBotCannonParts;
 
   // ---------------------------------------------------------------- damage, death, flight, camera
