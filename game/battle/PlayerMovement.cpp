@@ -156,11 +156,9 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   // Bytes of a placement that a read or a write of it touches, from the local position on.
   constexpr size_t kPlacement = 120;
   WalkAhead::Lines l;
-  // The behaviour's head and its per-step fields, one block: they follow each other. The physics
-  // step's reach one line further, to its kept target and machine look.
-  const char* end = withBody ? reinterpret_cast<const char*>(&lastPartTurn_ + 1)
-                             : reinterpret_cast<const char*>(&lastSnapSin_ + 1);
-  l.Add(this, static_cast<size_t>(end - reinterpret_cast<const char*>(this)));
+  // The behaviour's head and its per-step fields, one block: they follow each other.
+  l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&lastSnapSin_ + 1) -
+                                  reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
   if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
@@ -327,28 +325,13 @@ inline void PlayerMovement::Step() {
   // The turn reaches its target's placement through the target's behaviour: that line is asked for
   // now, to arrive while the move is made. The move only requests and sets animation values, so the
   // target found now is still the one there for the turn.
-  PlayerMovement* target = StepTarget();
+  PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
   if (target) __builtin_prefetch(&target->thisTR);
   const engine::Quat rot = thisTR->rotation();
   Vec3 fwd, right;
   YawAxes(rot, fwd, right);
   MoveStep(fwd);
   if (currentMovementState != MovementState::START_FLYING) TurnStep(target, rot, fwd, right);
-}
-
-inline PlayerMovement* PlayerMovement::StepTarget() {
-  if (!targetEnemy) return nullptr;
-  const engine::Ref<PlayerMovement>& ref = targetEnemy->playerMovement;
-  const engine::HandleTable* table = ref.table();
-  if (table && table == seenTable_ && ref.slot() == seenSlot_ && ref.generation() == seenGeneration_ &&
-      table->unregistrations() == seenUnregistrations_)
-    return seenTarget_;
-  seenTarget_ = ref.get();
-  seenTable_ = table;
-  seenSlot_ = ref.slot();
-  seenGeneration_ = ref.generation();
-  seenUnregistrations_ = table ? table->unregistrations() : 0;
-  return seenTarget_;
 }
 
 void PlayerMovement::KeepUpright(bool zeroHeight) {
@@ -475,15 +458,7 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
   Vec3 aim2 = targetTR->position();
   aim2.y = part->position().y;
   if (facing(aim2)) {
-    // Transform::LookAt, with the rotation kept for the next look along the same direction.
-    const Vec3 dir = aim2 - part->position();
-    if (glm::dot(dir, dir) < 1e-12f) return;
-    if (!SameBits(dir.x, lastPartLook_.x) || !SameBits(dir.y, lastPartLook_.y) ||
-        !SameBits(dir.z, lastPartLook_.z)) {
-      lastPartLook_ = dir;
-      lastPartTurn_ = engine::LookRotation(dir, engine::kUp);
-    }
-    part->SetRotation(lastPartTurn_);
+    part->LookAt(aim2);
   } else {
     rotateSpeedSign_Special = part->InverseTransformPoint(aim2).x > 0.0f ? 1 : -1;
     const float partYaw = YawOf(part->rotation());

@@ -150,18 +150,6 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   // the turn of a zero direction (which never snaps anyway).
   float lastSnapX_ = 0, lastSnapZ_ = 0;
   float lastSnapCos_ = 1, lastSnapSin_ = 0;
-  // The target's behaviour as its handle last resolved in a physics step, with what the handle
-  // named: while the same table has unregistered nothing since, the same slot and generation
-  // resolve the same (in a big battle the table's slot was a wait on memory every step). In the
-  // line after the others: only the physics step reads it, and only it asks for that line ahead.
-  const engine::HandleTable* seenTable_ = nullptr;
-  uint64_t seenUnregistrations_ = 0;
-  uint32_t seenSlot_ = 0, seenGeneration_ = 0;
-  PlayerMovement* seenTarget_ = nullptr;
-  // A machine part's last look at its aim, in the same line: the direction it looked along and the
-  // rotation that gave. The same direction, bit for bit, gives the same rotation again.
-  engine::Vec3 lastPartLook_{0, 0, 0};
-  engine::Quat lastPartTurn_{1, 0, 0, 0};
 
  public:
   // ---------------------------------------------------------------- read now and then
@@ -237,8 +225,6 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   // The record of the machine this unit crews (CANNON, CATAPULT or BALLISTA only), and its turning part.
   const SpecialBot_Machine& MachinePart() const;
   engine::Transform* MachineTransform();
-  // targetEnemy's behaviour (null for none), through the kept resolution while it holds.
-  PlayerMovement* StepTarget();
   void FindNextMove();
   void HandleTargetDistance();
   // The unit's world rotation and its forward and right vectors, worked out once for both, and the

@@ -137,32 +137,6 @@ TEST(Movement, ASnapFollowsItsAimThereAndBack) {
               1e-3);
 }
 
-// The physics step turns toward the target its record names now: a new record at once, and none
-// once the target's behaviour is gone (its slot may be taken by the next object made).
-TEST(Movement, TheStepFollowsTheTargetRecordAndItsEnd) {
-  BattleFixture f;
-  PlayerMovement& me = f.Unit("me", true, {0, 0, 0}, 0, [](PlayerMovement& pm) {
-    pm.minRandomDirX = pm.maxRandomDirX = 0;
-    pm.runSpeed = pm.walkSpeed = 0;
-  });
-  f.Unit("left", false, {-5, 0, 5}, 0, [](PlayerMovement& pm) { pm.stay = true; });
-  PlayerMovement& right = f.Unit("right", false, {5, 0, 5}, 0, [](PlayerMovement& pm) { pm.stay = true; });
-  f.gc->canPlay = true;
-  auto yawAfterStep = [&] {
-    me.FixedUpdate();
-    return engine::DeltaAngle(0, me.transform().eulerAngles().y);
-  };
-  me.targetEnemy = f.Info("left");
-  EXPECT_NEAR(yawAfterStep(), -1.5f, 1e-3);
-  EXPECT_NEAR(yawAfterStep(), -3.0f, 1e-3);
-  me.targetEnemy = f.Info("right");
-  EXPECT_NEAR(yawAfterStep(), -1.5f, 1e-3);
-  f.world.Destroy(right);
-  f.world.FlushDestroyed();
-  f.world.CreateObject("newcomer").AddComponent<PlayerMovement>();
-  EXPECT_NEAR(yawAfterStep(), -1.5f, 1e-3);  // nothing to turn to: the heading is kept
-}
-
 // A crew's machine turns after the crew: 0.3 degrees a step toward the side of the target, or
 // straight at it when the crew already faces the target.
 struct MachineTurnCase {
@@ -203,30 +177,6 @@ INSTANTIATE_TEST_SUITE_P(Movement, MachineTurning,
                                            MachineTurnCase{"ToTheRight", {6, 0, 5}, 0.3f},
                                            MachineTurnCase{"ToTheLeft", {-6, 0, 5}, -0.3f}),
                          [](const auto& i) { return std::string(i.param.name); });
-
-// A machine that looks straight at its target ends up exactly as Transform::LookAt leaves it, for an
-// aim seen just before as for one that moved along either axis or came back.
-TEST(Movement, AMachineLooksExactlyAsLookAtDoes) {
-  BattleFixture f;
-  PlayerMovement& crew = StillCrew(f);
-  PlayerMovement& them = f.Unit("them", false, {0.1f, 0, 8}, 0, [](PlayerMovement& pm) { pm.stay = true; });
-  f.gc->canPlay = true;
-  crew.Update();
-  engine::Transform& part = *crew.specialBot_Cannon.transform;
-  auto bits = [](const engine::Quat& q) {
-    return std::array<uint32_t, 4>{std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
-                                   std::bit_cast<uint32_t>(q.z), std::bit_cast<uint32_t>(q.w)};
-  };
-  const engine::Vec3 aims[] = {{0.1f, 0, 8}, {0.1f, 0, 8},  {0.1f, 0, 9},
-                               {0.1f, 0, 8}, {-0.1f, 0, 8}, {0.1f, 0, 8}};
-  for (const engine::Vec3& at : aims) {
-    them.transform().SetPosition(at);
-    crew.FixedUpdate();
-    const auto stepped = bits(part.rotation());
-    part.LookAt({at.x, part.position().y, at.z});
-    EXPECT_EQ(stepped, bits(part.rotation())) << at.x << " " << at.z;
-  }
-}
 
 // The machine a crew turns is the one its record names: a record pointed at another part between
 // battles turns that one, and a part taken away ends the turning.
