@@ -191,6 +191,17 @@ class PhysicsWorld final : public WorldSystem {
   void RemoveBody(Rigidbody& rb);
   void BodyChanged(Rigidbody& rb);
   void RequestMove(Rigidbody& rb, const Vec3* position, const Quat* rotation);
+  // The same for a position alone, as every moving troop asks for it every step: inline, without
+  // the call and the tests for which half was given.
+  void RequestPosition(uint32_t slot, const Vec3& position) {
+    Body& b = bodies_[slot];
+    b.position = position;
+    b.requested |= Body::kPosition;
+    if (!b.moveRequested) {
+      b.moveRequested = true;
+      moved_.push_back(slot);
+    }
+  }
   // Points the colliders under `root` (down to the next body) at `body`.
   void Reattach(GameObject& root, int32_t body, bool includeRoot);
   int32_t FindBody(const GameObject& from) const;

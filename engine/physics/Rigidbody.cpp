@@ -22,7 +22,7 @@ void Rigidbody::SetMass(float m) {
 
 void Rigidbody::MovePosition(const Vec3& p) {
   if (physics_) {
-    physics_->RequestMove(*this, &p, nullptr);
+    physics_->RequestPosition(slot_, p);
   } else {
     transform().SetPosition(p);  // not simulated: nothing to wait for
   }

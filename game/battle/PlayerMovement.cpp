@@ -14,6 +14,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "game/audio/AudioBattleManager.h"
 #include "game/battle/AnimationHash.h"
+#include "game/battle/ArcTangent.h"
 #include "game/battle/BotInfo.h"
 #include "game/battle/DragonBreath.h"
 #include "game/battle/FlyAnimation.h"
@@ -46,7 +47,7 @@ void Yaw(float degrees, engine::Quat& out) {
   StoreHeadingRotation(degrees, out);
 }
 float YawTowards(const Vec3& dir) {
-  return std::atan2(dir.x, dir.z) * engine::kRad2Deg;
+  return ArcTangent2(dir.x, dir.z) * engine::kRad2Deg;
 }
 
 // InverseTransformPoint(p).x of t, whose world rotation and position are given: the same operations,
@@ -293,15 +294,28 @@ bool PlayerMovement::IsOutOfBounds() const {
 // ---------------------------------------------------------------- physics steps
 
 void PlayerMovement::FixedUpdate() {
-  Step();
-  if (gameController) {
-    const uint64_t step = std::bit_cast<uint64_t>((gameClock ? *gameClock : world().time()).timePrecise());
-    if (gameController->moveAhead.Wants(step)) gameController->moveAhead.Visit(step, AheadLines(true));
-  }
+  // Late in a battle most units lie dead: theirs is the short way, which only counts them into the
+  // walk, without the set-up of the step's registers and frame.
+  if (isDead || !thisRB) return CountAhead();
+  StepAndCount();
 }
 
-void PlayerMovement::Step() {
-  if (isDead || !thisRB) return;
+void PlayerMovement::StepAndCount() {
+  Step();
+  CountAhead();
+}
+
+inline void PlayerMovement::CountAhead() {
+  if (!gameController) return;
+  const uint64_t step = std::bit_cast<uint64_t>((gameClock ? *gameClock : world().time()).timePrecise());
+  if (gameController->moveAhead.Wants(step)) HandAhead(step);
+}
+
+void PlayerMovement::HandAhead(uint64_t step) {
+  gameController->moveAhead.Visit(step, AheadLines(true));
+}
+
+inline void PlayerMovement::Step() {
   if (!gameController || !gameController->canPlay) {
     if (currentMovementState != MovementState::START_FLYING) KeepUpright(true);
     return;

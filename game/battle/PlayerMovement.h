@@ -215,7 +215,11 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
 
  private:
   void Decide();
+  // A living unit with a body: the movement and turning steps, then its count into the walk.
+  [[gnu::noinline]] void StepAndCount();
   void Step();
+  void CountAhead();
+  [[gnu::noinline]] void HandAhead(uint64_t step);  // a big battle's, with a record on the stack
   // The lines of its own this unit's decision (or, with its body, its physics step) reads.
   WalkAhead::Lines AheadLines(bool withBody) const;
   // The record of the machine this unit crews (CANNON, CATAPULT or BALLISTA only), and its turning part.
