@@ -547,6 +547,8 @@ void PlayerMovement::Die() {
     audioToStop = nullptr;
   }
   isDead = true;
+  // A fallen unit neither decides nor moves: it leaves the step walks until it is reset.
+  world().SetResting(*this, true);
   if (auto* m = weaponMelee.get()) m->canAttack = false;
   if (auto* m = weaponMelee2.get()) m->canAttack = false;
   if (auto* b = weaponBomb.get(); b && !b->exploded) {
@@ -938,6 +940,7 @@ void PlayerMovement::ResetEverything() {
   if (thisCollider) thisCollider->SetEnabled(true);
   if (thisRB) thisRB->SetKinematic(false);
   hasFlought = isDead = hasCameraOnHead = false;
+  world().SetResting(*this, false);
   targetEnemy = nullptr;
   lastTime_CheckFly = kNever;
   m_health = health;
