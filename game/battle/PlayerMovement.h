@@ -218,6 +218,8 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void Step();
   // The lines of its own this unit's decision (or, with its body, its physics step) reads.
   WalkAhead::Lines AheadLines(bool withBody) const;
+  // Whether the battle's step walks may read ahead (hand over lines), by its number of units.
+  bool ReadsAhead() const;
   // The record of the machine this unit crews (CANNON, CATAPULT or BALLISTA only), and its turning part.
   const SpecialBot_Machine& MachinePart() const;
   engine::Transform* MachineTransform();
