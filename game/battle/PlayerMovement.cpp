@@ -251,10 +251,8 @@ void PlayerMovement::FindNextMove() {
   HandleTargetDistance();
 }
 
-float PlayerMovement::GetColliderDistance(const Vec3& otherPos) const {
-  if (hasLongCollider && thisCollider)
-    return glm::distance(otherPos, thisCollider->ClosestPointOnBounds(otherPos)) + 0.5f;
-  return glm::distance(thisTR->position(), otherPos);
+float PlayerMovement::LongColliderDistance(const Vec3& otherPos) const {
+  return glm::distance(otherPos, thisCollider->ClosestPointOnBounds(otherPos)) + 0.5f;
 }
 
 void PlayerMovement::HandleTargetDistance() {
