@@ -218,9 +218,9 @@ void PlayerMovement::CheckForTarget() {
     targetEnemy = gameController->GetNearestTarget(pos, this);
 }
 
-bool PlayerMovement::TargetStays() const {
-  const PlayerMovement* t = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
-  return t && !t->isDead && t->currentMovementState != MovementState::START_FLYING;
+PlayerMovement* PlayerMovement::StayingTarget() const {
+  PlayerMovement* t = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
+  return t && !t->isDead && t->currentMovementState != MovementState::START_FLYING ? t : nullptr;
 }
 
 void PlayerMovement::FindNextMove() {
@@ -237,26 +237,28 @@ void PlayerMovement::FindNextMove() {
     CheckForTarget();
     hasSpecialRotateSpeed = false;
   }
-  if (!TargetStays()) {
+  // The target as just resolved, while it stays: its handle need not be resolved a second time.
+  PlayerMovement* target = StayingTarget();
+  if (!target) {
     CheckForTarget();
     if (!targetEnemy) {
       currentMovementState = MovementState::IDLE;
       return;
     }
+    target = targetEnemy->playerMovement.get();
   }
   if (IsDragon() && ShouldFly()) {
     StartFlying();
     return;
   }
-  HandleTargetDistance();
+  HandleTargetDistance(target);
 }
 
 float PlayerMovement::LongColliderDistance(const Vec3& otherPos) const {
   return glm::distance(otherPos, thisCollider->ClosestPointOnBounds(otherPos)) + 0.5f;
 }
 
-void PlayerMovement::HandleTargetDistance() {
-  PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
+void PlayerMovement::HandleTargetDistance(PlayerMovement* target) {
   if (!target) return;
   const float d = target->GetColliderDistance(thisTR->position());
   dist = d;

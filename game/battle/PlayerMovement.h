@@ -230,7 +230,8 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   const SpecialBot_Machine& MachinePart() const;
   engine::Transform* MachineTransform();
   void FindNextMove();
-  void HandleTargetDistance();
+  // Decides by the distance to `target`, targetEnemy's behaviour (null: nothing to decide).
+  void HandleTargetDistance(PlayerMovement* target);
   // The unit's world rotation and its forward and right vectors, worked out once for both, and the
   // target's behaviour (null for none).
   void MoveStep(const engine::Vec3& fwd);
@@ -239,7 +240,8 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void EnterState();
   void KeepUpright(bool zeroHeight);
   void TintMarker();
-  bool TargetStays() const;
+  // targetEnemy's behaviour while it is a target still (alive and not taking off), else null.
+  PlayerMovement* StayingTarget() const;
   float Now() const;
   engine::Routine JitterRun();
   engine::Routine JitterWalk();
