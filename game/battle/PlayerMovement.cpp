@@ -218,9 +218,9 @@ void PlayerMovement::CheckForTarget() {
     targetEnemy = gameController->GetNearestTarget(pos, this);
 }
 
-PlayerMovement* PlayerMovement::StayingTarget() const {
-  PlayerMovement* t = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
-  return t && !t->isDead && t->currentMovementState != MovementState::START_FLYING ? t : nullptr;
+bool PlayerMovement::TargetStays() const {
+  const PlayerMovement* t = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
+  return t && !t->isDead && t->currentMovementState != MovementState::START_FLYING;
 }
 
 void PlayerMovement::FindNextMove() {
@@ -237,28 +237,26 @@ void PlayerMovement::FindNextMove() {
     CheckForTarget();
     hasSpecialRotateSpeed = false;
   }
-  // The target as just resolved, while it stays: its handle need not be resolved a second time.
-  PlayerMovement* target = StayingTarget();
-  if (!target) {
+  if (!TargetStays()) {
     CheckForTarget();
     if (!targetEnemy) {
       currentMovementState = MovementState::IDLE;
       return;
     }
-    target = targetEnemy->playerMovement.get();
   }
   if (IsDragon() && ShouldFly()) {
     StartFlying();
     return;
   }
-  HandleTargetDistance(target);
+  HandleTargetDistance();
 }
 
 float PlayerMovement::LongColliderDistance(const Vec3& otherPos) const {
   return glm::distance(otherPos, thisCollider->ClosestPointOnBounds(otherPos)) + 0.5f;
 }
 
-void PlayerMovement::HandleTargetDistance(PlayerMovement* target) {
+void PlayerMovement::HandleTargetDistance() {
+  PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
   if (!target) return;
   const float d = target->GetColliderDistance(thisTR->position());
   dist = d;

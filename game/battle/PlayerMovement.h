@@ -230,8 +230,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   const SpecialBot_Machine& MachinePart() const;
   engine::Transform* MachineTransform();
   void FindNextMove();
-  // Decides by the distance to `target`, targetEnemy's behaviour (null: nothing to decide).
-  void HandleTargetDistance(PlayerMovement* target);
+  void HandleTargetDistance();
   // The unit's world rotation and its forward and right vectors, worked out once for both, and the
   // target's behaviour (null for none).
   void MoveStep(const engine::Vec3& fwd);
@@ -240,8 +239,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void EnterState();
   void KeepUpright(bool zeroHeight);
   void TintMarker();
-  // targetEnemy's behaviour while it is a target still (alive and not taking off), else null.
-  PlayerMovement* StayingTarget() const;
+  bool TargetStays() const;
   float Now() const;
   engine::Routine JitterRun();
   engine::Routine JitterWalk();
