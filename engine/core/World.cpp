@@ -257,6 +257,22 @@ void World::RefreshComponent(Component& c) {
   }
 }
 
+void World::SetResting(Component& c, bool resting) {
+  // Lists follow the live state: a component that is not live is in none of them, and whatever
+  // makes it live again lists it anew.
+  if (!c.live_) return;
+  if (resting) {
+    fixedList_.Remove(&c);
+    updateList_.Remove(&c);
+    lateList_.Remove(&c);
+    return;
+  }
+  const uint32_t n = c.notices_;
+  if (n & kNoticeFixedUpdate) fixedList_.Add(&c);
+  if (n & kNoticeUpdate) updateList_.Add(&c);
+  if (n & kNoticeLateUpdate) lateList_.Add(&c);
+}
+
 void World::SendTriggerEnter(GameObject& to, Collider& other) {
   if (!to.triggerTakers_ && to.components_.size() <= GameObject::kTakerBits) return;
   const auto t0 = stageTimes_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};

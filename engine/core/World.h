@@ -51,6 +51,11 @@ class World {
   void Destroy(Transform& transform);
   // Runs pending destruction now. Only outside a frame (tools and tests).
   void FlushDestroyed();
+  // Takes a live component out of the per-step walks (fixed, frame and after-update notices) while it
+  // has nothing to do in them, or puts it back; a component out of a walk costs it nothing. Allowed
+  // during a walk: one taken out before its turn is not visited, one put back is visited once.
+  // Disabling and enabling it again puts it back as well. The walks keep creation order throughout.
+  void SetResting(Component& component, bool resting);
 
   // First active object with this tag, in creation order.
   GameObject* FindWithTag(std::string_view tag) const;

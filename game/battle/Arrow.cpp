@@ -1,6 +1,7 @@
 #include "game/battle/Arrow.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "game/battle/PlayerMovement.h"
 
@@ -37,6 +38,8 @@ void Arrow::OnTriggerEnter(engine::Collider& other) {
 
 void Arrow::PutArrow(engine::Transform& shield) {
   stoped = true;
+  // Stuck, it has nothing to do in a frame until reset.
+  world().SetResting(*this, true);
   SetColliderEnabled(false);
   ShieldPosition(shield.position());
   transform().SetParent(&shield, true);
@@ -50,6 +53,7 @@ void Arrow::ShieldPosition(const engine::Vec3& shieldPosition) {
 
 void Arrow::Reset() {
   stoped = false;
+  world().SetResting(*this, false);
   SetColliderEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 #include "game/battle/Bullet_Cannon.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/audio/AudioBattleManager.h"
@@ -35,6 +36,8 @@ void Bullet_Cannon::StopLogic() {
     return;
   }
   stoped = true;
+  // Only the routine is left to run until it hides; showing it again lists it anew.
+  world().SetResting(*this, true);
   StartRoutine(kDelayedStop, DelayedStop());
 }
 

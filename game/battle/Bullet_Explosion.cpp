@@ -40,6 +40,8 @@ void Bullet_Explosion::StopLogic() {
     return;
   }
   stoped = true;
+  // Only the routine is left to run until it hides; showing it again lists it anew.
+  world().SetResting(*this, true);
   StartRoutine(kDelayedStop, DelayedStop());
 }
 

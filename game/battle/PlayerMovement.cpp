@@ -174,6 +174,12 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   return l;
 }
 
+bool PlayerMovement::ReadsAhead() const {
+  if (!gameController) return false;
+  const size_t units = gameController->bots ? gameController->bots->size() : 0;
+  return units >= gameController->decideAhead.minWalk || units >= gameController->moveAhead.minWalk;
+}
+
 engine::Transform* PlayerMovement::MachineTransform() {
   const uint32_t seen = thisTR->departuresBelow();
   if (machinePart_ && seen == machinePartSeen_) return machinePart_;
@@ -246,10 +252,8 @@ void PlayerMovement::FindNextMove() {
   HandleTargetDistance();
 }
 
-float PlayerMovement::GetColliderDistance(const Vec3& otherPos) const {
-  if (hasLongCollider && thisCollider)
-    return glm::distance(otherPos, thisCollider->ClosestPointOnBounds(otherPos)) + 0.5f;
-  return glm::distance(thisTR->position(), otherPos);
+float PlayerMovement::LongColliderDistance(const Vec3& otherPos) const {
+  return glm::distance(otherPos, thisCollider->ClosestPointOnBounds(otherPos)) + 0.5f;
 }
 
 void PlayerMovement::HandleTargetDistance() {
@@ -561,6 +565,10 @@ void PlayerMovement::Die() {
     audioToStop = nullptr;
   }
   isDead = true;
+  // A fallen unit neither decides nor moves: it leaves the step walks until it is reset. Not where
+  // the walks are long enough to read ahead: there each visit, a fallen unit's too, keeps the
+  // reading-ahead in step with the last walk's record, and leaving would put it out of step.
+  if (!ReadsAhead()) world().SetResting(*this, true);
   if (auto* m = weaponMelee.get()) m->canAttack = false;
   if (auto* m = weaponMelee2.get()) m->canAttack = false;
   if (auto* b = weaponBomb.get(); b && !b->exploded) {
@@ -952,6 +960,7 @@ void PlayerMovement::ResetEverything() {
   if (thisCollider) thisCollider->SetEnabled(true);
   if (thisRB) thisRB->SetKinematic(false);
   hasFlought = isDead = hasCameraOnHead = false;
+  world().SetResting(*this, false);
   targetEnemy = nullptr;
   lastTime_CheckFly = kNever;
   m_health = health;

@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
 #include "game/battle/BattleTypes.h"
 #include "game/battle/SpecialBotPart.h"
 #include "game/battle/SpecialBots.h"
@@ -50,7 +51,11 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
 
   // --- targeting and movement ---
   void CheckForTarget();
-  float GetColliderDistance(const engine::Vec3& otherPos) const;
+  // Inline: every decision asks it of its target; only riders and dragons need their collider for it.
+  float GetColliderDistance(const engine::Vec3& otherPos) const {
+    if (hasLongCollider && thisCollider) return LongColliderDistance(otherPos);
+    return glm::distance(thisTR->position(), otherPos);
+  }
   bool IsOutOfBounds() const;
   bool IsMounted() const {
     return specialBotType == SpecialBotType::HORSE || specialBotType == SpecialBotType::RANGED_HORSEMAN;
@@ -220,8 +225,11 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void Step();
   void CountAhead();
   [[gnu::noinline]] void HandAhead(uint64_t step);  // a big battle's, with a record on the stack
+  float LongColliderDistance(const engine::Vec3& otherPos) const;
   // The lines of its own this unit's decision (or, with its body, its physics step) reads.
   WalkAhead::Lines AheadLines(bool withBody) const;
+  // Whether the battle's step walks may read ahead (hand over lines), by its number of units.
+  bool ReadsAhead() const;
   // The record of the machine this unit crews (CANNON, CATAPULT or BALLISTA only), and its turning part.
   const SpecialBot_Machine& MachinePart() const;
   engine::Transform* MachineTransform();

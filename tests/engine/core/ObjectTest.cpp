@@ -173,6 +173,88 @@ TEST(Notices, UpdatesKeepCreationOrderThroughChurn) {
   }
 }
 
+// Components taken out of the walks and put back at random, some also switched off and on: every walk
+// visits exactly the enabled ones not resting, in creation order, however holes and returns fall.
+TEST(Notices, RestingComponentsLeaveTheWalksAndComeBackInCreationOrder) {
+  World w;
+  std::vector<int> seen;
+  std::vector<Counted*> all;
+  std::vector<bool> resting;
+  for (int i = 0; i < 200; ++i) {
+    auto& c = w.CreateObject("c").AddComponent<Counted>();
+    c.seen = &seen;
+    c.id = i;
+    all.push_back(&c);
+    resting.push_back(false);
+  }
+  uint32_t rng = 4242;
+  auto next = [&] { return (rng = rng * 1664525u + 1013904223u) >> 8; };
+  for (int frame = 0; frame < 80; ++frame) {
+    const int changes = frame % 9 == 4 ? 150 : static_cast<int>(next() % 15);
+    for (int k = 0; k < changes; ++k) {
+      const size_t i = next() % all.size();
+      if (next() % 4 == 0) {
+        // Switching off and on again also puts it back.
+        all[i]->SetEnabled(!all[i]->enabled());
+        if (all[i]->enabled()) resting[i] = false;
+      } else {
+        resting[i] = !resting[i];
+        w.SetResting(*all[i], resting[i]);
+        if (!all[i]->enabled()) resting[i] = false;  // not live: nothing to take out
+      }
+    }
+    seen.clear();
+    w.Frame(0.01f);
+    std::vector<int> expected;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i]->enabled() && !resting[i]) expected.push_back(all[i]->id);
+    ASSERT_EQ(seen, expected) << "frame " << frame;
+  }
+}
+
+// Takes another component out of the walks, or puts it back, from inside its own update.
+class Rester : public Component {
+ public:
+  Component* other = nullptr;
+  bool rest = true;
+  void Update() override { world().SetResting(*other, rest); }
+};
+
+TEST(Notices, RestingDuringAWalkTakesEffectInThatWalk) {
+  struct Case {
+    const char* name;
+    bool resterFirst;  // the rester's turn comes before the other's
+    bool rest;
+    V expected;  // the other's notices in the frame of the change and the next one
+  };
+  const Case cases[] = {
+      {"taken out before its turn", true, true, V{"fixed"}},
+      {"taken out after its turn", false, true, V{"fixed", "update"}},
+      // Put back, it joins the walk under way at the back and is visited once.
+      {"put back before its turn", true, false, V{"update", "late", "fixed", "update", "late"}},
+      {"put back after its turn", false, false, V{"update", "late", "fixed", "update", "late"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal j;
+    World w;
+    Rester* rester = c.resterFirst ? &w.CreateObject("t").AddComponent<Rester>() : nullptr;
+    auto& r = w.CreateObject("r").AddComponent<Recorder>(&j, "r");
+    if (!rester) rester = &w.CreateObject("t").AddComponent<Rester>();
+    rester->other = &r;
+    rester->rest = c.rest;
+    rester->SetEnabled(false);
+    w.Frame(0.02f);
+    if (!c.rest) w.SetResting(r, true);
+    rester->SetEnabled(true);
+    j.clear();
+    w.Frame(0.02f);
+    rester->SetEnabled(false);
+    w.Frame(0.02f);
+    EXPECT_EQ(Of(j, "r"), c.expected);
+  }
+}
+
 // Toggles another component from inside its own notices.
 class Toggler : public Component {
  public:

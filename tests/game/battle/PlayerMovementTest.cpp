@@ -335,6 +335,21 @@ TEST(Damage, DeathIsReportedOnceAndFreezesTheBody) {
   EXPECT_TRUE(me.thisCollider->enabled());
   EXPECT_FALSE(me.thisRB->isKinematic());
   EXPECT_FLOAT_EQ(me.m_health, me.health);
+  // A fallen unit leaves the step walks. Shown again for the next battle it decides and moves again,
+  // and so does one reset where it lies.
+  for (const char* name : {"me", "them"}) f.Info(name)->gameObject->SetActive(true);
+  f.Begin();
+  f.Frames(3);
+  EXPECT_EQ(me.currentMovementState, MovementState::RUN);
+  const float z = me.transform().position().z;
+  EXPECT_GT(z, 1.0f);
+  me.Die();
+  f.Frames(2);
+  EXPECT_FLOAT_EQ(me.transform().position().z, z);
+  me.ResetEverything();
+  f.Frames(2);
+  EXPECT_EQ(me.currentMovementState, MovementState::RUN);
+  EXPECT_GT(me.transform().position().z, z);
 }
 
 // ------------------------------------------------------------------ take-off rule

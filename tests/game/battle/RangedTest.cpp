@@ -251,6 +251,20 @@ TEST(Arrows, PassFriendsAndStickInTheShieldUntilItsLimitThenHurtAndVanish) {
   }
 }
 
+TEST(Arrows, AStuckArrowResetWhereItIsFliesOn) {
+  ShieldWall s;
+  s.Shoot();
+  Arrow& arrow = *s.f.Pool(R::CROSSBOW)->list[0].arrow;
+  ASSERT_TRUE(arrow.stoped);
+  s.bearer->Die();  // nothing left to stick in or hurt
+  const Vec3 before = arrow.transform().position();
+  s.f.Frames(2);
+  ASSERT_EQ(arrow.transform().position(), before);
+  arrow.Reset();
+  s.f.Frames(2);
+  EXPECT_NE(arrow.transform().position(), before);
+}
+
 TEST(Arrows, TheControllerPullsBowAndCrossbowArrowsOutOfShieldsAtEveryBattleStart) {
   ShieldWall s;
   s.Shoot();
