@@ -424,6 +424,15 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   return true;
 }
 
+namespace {
+// One level of a kept chain placed as the transform places it, four lanes at a time.
+[[gnu::always_inline]] inline void PlaceLevel(const Transform& x, Lanes& pos, Lanes& rot, Lanes& scale) {
+  pos = pos + physics_detail::Rotate(rot, scale * Lanes::Load3(x.localPosition()));
+  rot = physics_detail::Compose(rot, Lanes::LoadQuat(x.localRotation()));
+  scale = scale * Lanes::Load3(x.localScale());
+}
+}  // namespace
+
 [[gnu::always_inline]] inline float PhysicsWorld::FinishPlace(const Pending& later, const ProxyCold& k,
                                                               const Transform* const* chainPool,
                                                               physics_detail::WorldShape& shape,
@@ -432,17 +441,36 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   // body written out is never part of another's chain: a chain ends at the nearest body).
   const Transform* const* chain = chainPool + k.chainAt;
   const int depth = static_cast<int>(k.chainDepth);
-  // Each level placed as the transform places it, four lanes at a time.
   Lanes pos = later.position, rot = later.rotation, scale = later.scale;
-  for (int d = depth - 1; d >= 0; --d) {
-    const Transform& x = *chain[d];
-    pos = pos + physics_detail::Rotate(rot, scale * Lanes::Load3(x.localPosition()));
-    rot = physics_detail::Compose(rot, Lanes::LoadQuat(x.localRotation()));
-    scale = scale * Lanes::Load3(x.localScale());
-  }
+  for (int d = depth - 1; d >= 0; --d) PlaceLevel(*chain[d], pos, rot, scale);
   Lanes min, max;
   k.def.Place(pos, rot, scale, shape, min, max);
   return WriteBounds(box, min, max);
+}
+
+[[gnu::always_inline]] inline void PhysicsWorld::FinishTwo(Pending& a, Pending& b, const ProxyCold* cold,
+                                                           const Transform* const* chainPool, Proxy* proxies,
+                                                           physics_detail::GridBox* boxes) {
+  const ProxyCold& ka = cold[a.slot];
+  const ProxyCold& kb = cold[b.slot];
+  const Transform* const* chainA = chainPool + ka.chainAt;
+  const Transform* const* chainB = chainPool + kb.chainAt;
+  int da = static_cast<int>(ka.chainDepth), db = static_cast<int>(kb.chainDepth);
+  Lanes posA = a.position, rotA = a.rotation, scaleA = a.scale;
+  Lanes posB = b.position, rotB = b.rotation, scaleB = b.scale;
+  // The levels both have, side by side; then what is left of the longer chain.
+  while (da > 0 && db > 0) {
+    --da, --db;
+    PlaceLevel(*chainA[da], posA, rotA, scaleA);
+    PlaceLevel(*chainB[db], posB, rotB, scaleB);
+  }
+  while (da > 0) PlaceLevel(*chainA[--da], posA, rotA, scaleA);
+  while (db > 0) PlaceLevel(*chainB[--db], posB, rotB, scaleB);
+  Lanes minA, maxA, minB, maxB;
+  ka.def.Place(posA, rotA, scaleA, proxies[a.slot].item.shape, minA, maxA);
+  kb.def.Place(posB, rotB, scaleB, proxies[b.slot].item.shape, minB, maxB);
+  a.width = WriteBounds(boxes[a.slot], minA, maxA);
+  b.width = WriteBounds(boxes[b.slot], minB, maxB);
 }
 
 void PhysicsWorld::Body::WriteRequest() {
@@ -591,7 +619,10 @@ void PhysicsWorld::SyncProxies() {
   // the placements left to be done and what the grid takes from each, in slot order again.
   // The loop is built for each way of asking ahead: which is known before it.
   auto sweep = [&](auto askAhead, auto askFarAhead) {
-    constexpr size_t kBatch = 8;
+    // A small battle's colliders stay in the near caches and few need placing in a step: its
+    // batches are large enough that most hold two placements or more. A large one keeps to the
+    // batches the asking ahead is tuned for.
+    constexpr size_t kBatch = decltype(askAhead)::value ? 8 : 32;
     Pending batch[kBatch];
     for (size_t start = 0; start < n; start += kBatch) {
       const size_t end = std::min(n, start + kBatch);
@@ -655,11 +686,19 @@ void PhysicsWorld::SyncProxies() {
       physics_detail::GridBox* const boxes = boxes_.data();
       const ProxyCold* const cold = cold_.data();
       const Transform* const* const chainPool = chainPool_.data();
-      for (size_t e = 0; e < count; ++e) {
-        Pending& later = batch[e];
-        if (later.place)
-          later.width = FinishPlace(later, cold[later.slot], chainPool, proxies[later.slot].item.shape,
-                                    boxes[later.slot]);
+      // Two at a time: each level of a chain is a long wait on the arithmetic of the one above,
+      // which the other chain's fills.
+      uint32_t placing[kBatch];
+      size_t places = 0;
+      for (size_t e = 0; e < count; ++e)
+        if (batch[e].place) placing[places++] = static_cast<uint32_t>(e);
+      size_t j = 0;
+      for (; j + 1 < places; j += 2)
+        FinishTwo(batch[placing[j]], batch[placing[j + 1]], cold, chainPool, proxies, boxes);
+      if (j < places) {
+        Pending& later = batch[placing[j]];
+        later.width = FinishPlace(later, cold[later.slot], chainPool, proxies[later.slot].item.shape,
+                                  boxes[later.slot]);
       }
       for (size_t e = 0; e < count; ++e) {
         const float w = batch[e].width;

@@ -244,6 +244,9 @@ class PhysicsWorld final : public WorldSystem {
   // Works out a placement PlaceFromBody left to be done; returns the bounds' ground width.
   float FinishPlace(const Pending& later, const ProxyCold& k, const Transform* const* chainPool,
                     physics_detail::WorldShape& shape, physics_detail::GridBox& box);
+  // The same for two pendings at once, side by side, their widths left in them.
+  void FinishTwo(Pending& a, Pending& b, const ProxyCold* cold, const Transform* const* chainPool,
+                 Proxy* proxies, physics_detail::GridBox* boxes);
   // Walks and keeps the chain of transforms from a collider up to its body; false when it is not
   // one PlaceFromBody can follow.
   bool KeepChain(uint32_t slot);

@@ -210,6 +210,88 @@ TEST_F(PhysicsFixture, DeepChainWrittenAtRandomIsPlacedAsItsTransform) {
   }
 }
 
+// Placements are worked out two at a time, side by side, chains of any depths together: each blade
+// must still come out bit for bit where a shape at its own transform is, whichever chain it shares
+// the work with, the longer or the shorter, and however its bones were written.
+TEST_F(PhysicsFixture, ChainsOfManyDepthsSideBySideArePlacedAsTheirTransforms) {
+  constexpr int kDepths[] = {6, 1, 4, 4, 0, 2, 7, 3, 5};
+  struct Rig {
+    Transform* unit = nullptr;
+    std::vector<Transform*> levels;  // bones and the blade
+    Transform* blade = nullptr;
+    BoxCollider* box = nullptr;
+    Transform* twin = nullptr;
+    BoxCollider* twinBox = nullptr;
+  };
+  auto& army = w.CreateObject("army");
+  army.transform().SetPosition({3, 0, 2});
+  army.transform().SetRotation(glm::angleAxis(0.4f, kUp));
+  std::vector<Rig> rigs;
+  for (int depth : kDepths) {
+    Rig r;
+    auto& unit = w.CreateObject("unit", &army.transform());
+    unit.transform().SetLocalPosition({10.0f * static_cast<float>(rigs.size()), 0, 0});
+    unit.AddComponent<Rigidbody>().SetKinematic(true);
+    r.unit = &unit.transform();
+    Transform* below = r.unit;
+    for (int d = 0; d < depth; ++d) {
+      below = &w.CreateObject("bone", below).transform();
+      below->SetLocalPosition({0, 0.3f, 0.1f});
+      r.levels.push_back(below);
+    }
+    auto& blade = w.CreateObject("blade", below);
+    r.blade = &blade.transform();
+    r.levels.push_back(r.blade);
+    r.box = &blade.AddComponent<BoxCollider>();
+    r.box->SetSize({0.3f, 0.1f, 0.5f});
+    r.box->SetTrigger(true);
+    rigs.push_back(r);
+  }
+  for (Rig& r : rigs) {
+    auto& twin = w.CreateObject("twin");
+    r.twin = &twin.transform();
+    r.twinBox = &twin.AddComponent<BoxCollider>();
+    r.twinBox->SetSize({0.3f, 0.1f, 0.5f});
+    r.twinBox->SetTrigger(true);
+  }
+
+  Random random(11);
+  std::vector<RaycastHit> hits;
+  for (int step = 0; step < 120; ++step) {
+    for (size_t i = 0; i < rigs.size(); ++i) {
+      Rig& r = rigs[i];
+      // Some rigs still, some posed anew, some moved as a whole.
+      if ((step + static_cast<int>(i)) % 3 != 0) {
+        Transform& t = *r.levels[random.Range(0, static_cast<int>(r.levels.size()))];
+        t.SetLocalRotation(
+            glm::angleAxis(0.2f * static_cast<float>(random.Range(0, 4)), glm::normalize(Vec3(1, 1, 0))));
+        t.SetLocalScale({1, 1.0f + 0.1f * static_cast<float>(random.Range(0, 3)), 1});
+      }
+      if ((step + static_cast<int>(i)) % 5 == 0)
+        r.unit->SetLocalPosition(r.unit->localPosition() + Vec3(0, 0, 0.3f));
+    }
+    for (Rig& r : rigs) {
+      r.twin->SetLocalPosition(r.blade->position());
+      r.twin->SetLocalRotationNormalized(r.blade->rotation());
+      r.twin->SetLocalScale(r.blade->lossyScale());
+    }
+    Step();
+    for (size_t i = 0; i < rigs.size(); ++i) {
+      const Rig& r = rigs[i];
+      const Vec3 center = r.blade->TransformPoint({0, 0, 0.1f});
+      phys.RaycastAll({center + Vec3(0.01f, 3, 0.02f), {0, -1, 0}}, hits, 6);
+      const RaycastHit *ours = nullptr, *its = nullptr;
+      for (const RaycastHit& h : hits) {
+        if (h.collider == r.box) ours = &h;
+        if (h.collider == r.twinBox) its = &h;
+      }
+      ASSERT_TRUE(ours && its) << "rig " << i << " step " << step;
+      EXPECT_EQ(ours->distance, its->distance) << "rig " << i << " step " << step;
+      EXPECT_EQ(ours->point, its->point) << "rig " << i << " step " << step;
+    }
+  }
+}
+
 // Colliders are worked on a few at a time: the ways of placing them must not get in each other's
 // way when they sit side by side. Side by side here: a blade on a body moved by request; a blade
 // too deep below its body to be followed (its body is written out mid-step); a blade on a body
