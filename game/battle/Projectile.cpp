@@ -58,7 +58,13 @@ bool Projectile::FlyArc(const engine::Vec3& rotateDir, float rotateSpeed) {
   // write, it would be worked out afresh from the parent's.
   const engine::Quat rot = thisTR->rotation();
   thisTR->SetPosition(thisTR->position() + rot * engine::kForward * speed * dt);
-  thisTR->SetRotation(engine::EulerToQuat(rotateDir * rotateSpeed * dt) * rot);
+  const engine::Vec3 by = rotateDir * rotateSpeed * dt;
+  if (!hasLastTurn_ || std::memcmp(&by, &lastTurnBy_, sizeof by) != 0) {
+    lastTurn_ = engine::EulerToQuat(by);
+    lastTurnBy_ = by;
+    hasLastTurn_ = true;
+  }
+  thisTR->SetRotation(lastTurn_ * rot);
   return true;
 }
 

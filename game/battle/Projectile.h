@@ -43,6 +43,13 @@ class Projectile : public engine::Component {
   bool FlyArc(const engine::Vec3& rotateDir, float rotateSpeed);
   bool Grounded() const;
   float DeltaTime() const;
+
+ private:
+  // The last turn of a frame along the arc and the angles it was made from: a shot's angles are the
+  // same bits frame after frame, and so is their turn (three sines and cosines).
+  engine::Vec3 lastTurnBy_{0.0f};
+  engine::Quat lastTurn_{1.0f, 0.0f, 0.0f, 0.0f};
+  bool hasLastTurn_ = false;
 };
 
 }  // namespace game

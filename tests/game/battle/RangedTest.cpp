@@ -116,6 +116,27 @@ INSTANTIATE_TEST_SUITE_P(Ranged, Launch,
                                            LaunchCase{"SpeedOnlyIsLevel", true, false, 15, 30, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each frame of the arc turns the arrow by the drop of that frame, also when the drop changes in flight
+// (a shot's repeated drop is worked out once; a changed one must be worked out anew).
+TEST(Launch, EveryFrameOfTheArcTurnsByThatFramesDrop) {
+  BattleFixture f;
+  WeaponRanged& w = Gun(f, R::BOW, {0, 50, 0});
+  w.Attack(15, {3, 50, 4}, true, true);
+  const auto out = Out(*f.Pool(R::BOW));
+  ASSERT_EQ(out.size(), 1u);
+  Arrow& a = *out[0]->GetComponent<Arrow>();
+  // Written as the flight writes it, beside the arrow.
+  engine::Transform& plain = f.world.CreateObject("plain", a.transform().parent()).transform();
+  for (const float speed : {30.0f, 30.0f, 30.0f, 55.0f, 55.0f, 0.0f, 30.0f, -30.0f}) {
+    a.rotateSpeed = speed;
+    const engine::Quat before = a.transform().rotation();
+    f.Frames(1);
+    ASSERT_TRUE(out[0]->activeInHierarchy());
+    plain.SetRotation(engine::EulerToQuat(a.rotateDir * speed * f.world.time().deltaTime()) * before);
+    EXPECT_EQ(a.transform().rotation(), plain.rotation()) << "drop " << speed;
+  }
+}
+
 TEST(Launch, WithoutTheLevelRuleTheShotKeepsTheAimsPitch) {
   for (bool fix : {true, false}) {
     BattleFixture f;
