@@ -563,7 +563,17 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
 }
 
 size_t GroundGrid::LowerBound(uint64_t key) const {
-  return static_cast<size_t>(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
+  // Halved with a choice of where to go on, not a branch: which half it is is a coin toss.
+  const uint64_t* const first = keys_.data();
+  const uint64_t* at = first;
+  size_t n = keys_.size();
+  if (n == 0) return 0;
+  while (n > 1) {
+    const size_t half = n / 2;
+    at = at[half] < key ? at + half : at;
+    n -= half;
+  }
+  return static_cast<size_t>(at - first) + (*at < key);
 }
 
 }  // namespace engine::physics_detail
