@@ -219,8 +219,10 @@ void GroundGrid::Finish(const GridBox* boxes) {
   // The far corner's key: no item's is larger, and it is known before any item's is worked out.
   const uint64_t maxKey = Key(maxCx_, maxCz_);
   // On a crowded field, where each cell starts, so that the pair loop looks neighbours up (its
-  // keys fit in 32 bits: each is placed packed with its slot).
-  dense_ = maxKey < 4 * n + 1024 && maxKey <= UINT32_MAX;
+  // keys fit in 32 bits: each is placed packed with its slot). A small battle's field is counted
+  // crowded even when it is four cells in five empty: walking a few thousand cells' starts costs
+  // less than the searches of a sparse walk.
+  dense_ = maxKey < 4 * n + 4096 && maxKey <= UINT32_MAX;
   if (dense_) {
     const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
     if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
