@@ -85,6 +85,37 @@ __m128i Floor(__m128 at) {
   return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(at, _mm_cvtepi32_ps(whole))));
 }
 #endif
+// Each entry of `v` made the sum of it and those before it. A small battle's field is mostly empty
+// cells, and this walks all of them: eight at a time, each four summed on their own and the total
+// so far added after, so that what one eight waits for from the last is a single addition.
+void RunningSum(uint32_t* v, size_t n) {
+  size_t c = 0;
+  uint32_t sum = 0;
+#ifdef __SSE2__
+  auto own = [](__m128i x) {
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+    return _mm_add_epi32(x, _mm_slli_si128(x, 8));
+  };
+  auto last = [](__m128i x) { return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3)); };
+  __m128i total = _mm_setzero_si128();
+  for (; c + 8 <= n; c += 8) {
+    __m128i* const at = reinterpret_cast<__m128i*>(v + c);
+    const __m128i lo = own(_mm_loadu_si128(at));
+    const __m128i hi = _mm_add_epi32(own(_mm_loadu_si128(at + 1)), last(lo));
+    _mm_storeu_si128(at, _mm_add_epi32(lo, total));
+    _mm_storeu_si128(at + 1, _mm_add_epi32(hi, total));
+    total = _mm_add_epi32(total, last(hi));
+  }
+  sum = static_cast<uint32_t>(_mm_cvtsi128_si32(total));
+#endif
+  // The rest with the sum in a register: read back from the entry just written, each step would
+  // wait for the store.
+  for (; c < n; ++c) {
+    sum += v[c];
+    v[c] = sum;
+  }
+}
+
 // No cell packs to this: cells are clamped well inside the int range.
 constexpr uint64_t kNoCell = uint64_t{0x80000000} << 32 | 0x80000000u;
 }  // namespace
@@ -219,8 +250,10 @@ void GroundGrid::Finish(const GridBox* boxes) {
   // The far corner's key: no item's is larger, and it is known before any item's is worked out.
   const uint64_t maxKey = Key(maxCx_, maxCz_);
   // On a crowded field, where each cell starts, so that the pair loop looks neighbours up (its
-  // keys fit in 32 bits: each is placed packed with its slot).
-  dense_ = maxKey < 4 * n + 1024 && maxKey <= UINT32_MAX;
+  // keys fit in 32 bits: each is placed packed with its slot). A small battle's field is counted
+  // crowded even when it is four cells in five empty: walking a few thousand cells' starts costs
+  // less than the searches of a sparse walk.
+  dense_ = maxKey < 4 * n + 4096 && maxKey <= UINT32_MAX;
   if (dense_) {
     const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
     if (start_.capacity() < cells) start_.reserve(cells + cells / 2);
@@ -264,13 +297,7 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
       if (i + kAhead < n) __builtin_prefetch(&start[recs_[i + kAhead].key + 2], 1);
       ++start[recs_[i].key + 2];
     }
-    // The running sum in a register: read back from the entry just written, each step would wait
-    // for the store.
-    uint32_t sum = 0;
-    for (size_t c = 0; c < cells; ++c) {
-      sum += start[c];
-      start[c] = sum;
-    }
+    RunningSum(start, cells);
     // Only the key and slot go straight to their places, all over one array, packed in eight
     // bytes: boxes sent there too would each take lines more to be read and written back. The
     // boxes are then read in cell order, asked for ahead as the slots say, and written one after
@@ -563,7 +590,17 @@ void GroundGrid::FindPairs(uint32_t anyFlags, const uint32_t* layerRows, std::ve
 }
 
 size_t GroundGrid::LowerBound(uint64_t key) const {
-  return static_cast<size_t>(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
+  // Halved with a choice of where to go on, not a branch: which half it is is a coin toss.
+  const uint64_t* const first = keys_.data();
+  const uint64_t* at = first;
+  size_t n = keys_.size();
+  if (n == 0) return 0;
+  while (n > 1) {
+    const size_t half = n / 2;
+    at = at[half] < key ? at + half : at;
+    n -= half;
+  }
+  return static_cast<size_t>(at - first) + (*at < key);
 }
 
 }  // namespace engine::physics_detail

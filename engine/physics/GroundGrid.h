@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/physics/RadixSort.h"
 #include "engine/physics/WorldShape.h"
@@ -44,6 +47,59 @@ struct alignas(32) WalkBox {
   int32_t body;  // -1: none
   uint8_t layer, flags;
   uint16_t live;
+};
+
+// A box's bounds as tests of others against it read them: touching counts, and a NaN edge keeps
+// nothing apart, as the comparisons written out. All of a test in lanes: one branch on the answer
+// instead of one for each edge, which is a coin toss for boxes near each other.
+class BoundsProbe {
+ public:
+  explicit BoundsProbe(const GridBox& b) {
+#ifdef __SSE2__
+    // b's edges the other way round, the lower ones negated (q is apart when q.minx > b.maxx,
+    // -q.maxx > -b.minx and so on); the two lanes past the heights a NaN, never below.
+    const __m128 g = _mm_load_ps(&b.minx), h = _mm_load_ps(&b.miny);
+    ground_ = _mm_xor_ps(_mm_shuffle_ps(g, g, _MM_SHUFFLE(2, 3, 0, 1)), Upper());
+    height_ = _mm_or_ps(_mm_xor_ps(_mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 2, 0, 1)), Upper()),
+                        _mm_castsi128_ps(_mm_set_epi32(-1, -1, 0, 0)));
+#else
+    b_ = b;
+#endif
+  }
+  // A sorted item of the grid.
+  bool Touches(const WalkBox& q) const {
+#ifdef __SSE2__
+    return Within(_mm_load_ps(&q.minx), _mm_load_ps(&q.miny));
+#else
+    return Within(q.minx, -q.negMaxx, q.minz, -q.negMaxz, q.miny, -q.negMaxy);
+#endif
+  }
+  bool Touches(const GridBox& q) const {
+#ifdef __SSE2__
+    return Within(_mm_xor_ps(_mm_load_ps(&q.minx), Upper()), _mm_xor_ps(_mm_load_ps(&q.miny), Upper()));
+#else
+    return Within(q.minx, q.maxx, q.minz, q.maxz, q.miny, q.maxy);
+#endif
+  }
+
+ private:
+#ifdef __SSE2__
+  // The sign bits of lanes 1 and 3: the upper edges, as a box lies.
+  static __m128 Upper() {
+    return _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  }
+  // q's edges with the upper ones negated.
+  bool Within(__m128 ground, __m128 height) const {
+    return _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(ground, ground_), _mm_cmpgt_ps(height, height_))) == 0;
+  }
+  __m128 ground_, height_;
+#else
+  bool Within(float minx, float maxx, float minz, float maxz, float miny, float maxy) const {
+    return !(minx > b_.maxx || b_.minx > maxx || minz > b_.maxz || b_.minz > maxz || miny > b_.maxy ||
+             b_.miny > maxy);
+  }
+  GridBox b_;
+#endif
 };
 
 // A uniform grid over the ground plane (x, z), sorted again every step: units and weapons all move
@@ -90,9 +146,28 @@ class GroundGrid {
     ForEachInCells(CellOf(minx) - 1, CellOf(minz) - 1, CellOf(maxx), CellOf(maxz), f);
   }
 
+  // Of the items ForEachNear() finds for `b`'s ground rectangle, those whose bounds touch b's, in
+  // the same order. f(uint32_t slot).
+  template <class F>
+  void ForEachTouching(const GridBox& b, F&& f) const {
+    const BoundsProbe p(b);
+    const WalkBox* const box = boxes_.data();
+    ForEachIndexInCells(CellOf(b.minx) - 1, CellOf(b.minz) - 1, CellOf(b.maxx), CellOf(b.maxz),
+                        [&](size_t i) {
+                          if (p.Touches(box[i])) f(slots_[i]);
+                        });
+  }
+
   // Items whose lower corner is in the cells [x0, x1] x [z0, z1]. f(uint32_t slot).
   template <class F>
   void ForEachInCells(int x0, int z0, int x1, int z1, F&& f) const {
+    ForEachIndexInCells(x0, z0, x1, z1, [&](size_t i) { f(slots_[i]); });
+  }
+
+ private:
+  // The same by place in the sorted lists. f(size_t).
+  template <class F>
+  void ForEachIndexInCells(int x0, int z0, int x1, int z1, F&& f) const {
     if (slots_.empty()) return;
     if (x0 < minCx_) x0 = minCx_;
     if (z0 < minCz_) z0 = minCz_;
@@ -103,14 +178,13 @@ class GroundGrid {
       const uint64_t last = Key(x1, z);
       if (dense_) {
         // Where each cell starts is known: no search.
-        for (size_t i = start_[Key(x0, z)], end = start_[last + 1]; i < end; ++i) f(slots_[i]);
+        for (size_t i = start_[Key(x0, z)], end = start_[last + 1]; i < end; ++i) f(i);
         continue;
       }
-      for (size_t i = LowerBound(Key(x0, z)); i < keys_.size() && keys_[i] <= last; ++i) f(slots_[i]);
+      for (size_t i = LowerBound(Key(x0, z)); i < keys_.size() && keys_[i] <= last; ++i) f(i);
     }
   }
 
- private:
   static constexpr float kFar = 1e9f;
   // The cell of `v` with cells 1 / `inv` wide.
   static int CellAt(float v, float inv) {

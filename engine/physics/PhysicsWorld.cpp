@@ -799,19 +799,14 @@ __attribute__((flatten)) void PhysicsWorld::FindPairs() {
   // Colliders wider than a cell: against what the grid holds under them, then against each other.
   // Their bounds come first: most of what lies near one is not within its bounds, and TestPair
   // would find that only after reading the other collider.
-  auto apart = [](const physics_detail::GridBox& p, const physics_detail::GridBox& q) {
-    return p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz || p.miny > q.maxy ||
-           q.miny > p.maxy;
-  };
   const size_t over = oversize_.size();
   for (size_t k = 0; k < over; ++k) {
     const physics_detail::GridItem& o = proxies_[oversize_[k]].item;
     const physics_detail::GridBox& ob = boxes_[oversize_[k]];
-    grid_.ForEachNear(ob.minx, ob.minz, ob.maxx, ob.maxz, [&](uint32_t other) {
-      if (!apart(ob, boxes_[other])) TestPair(o, proxies_[other].item);
-    });
+    grid_.ForEachTouching(ob, [&](uint32_t other) { TestPair(o, proxies_[other].item); });
+    const physics_detail::BoundsProbe near(ob);
     for (size_t m = k + 1; m < over; ++m)
-      if (!apart(ob, boxes_[oversize_[m]])) TestPair(o, proxies_[oversize_[m]].item);
+      if (near.Touches(boxes_[oversize_[m]])) TestPair(o, proxies_[oversize_[m]].item);
   }
 }
 

@@ -94,6 +94,74 @@ TEST(GroundGrid, CrowdedAndSparseFieldsListTheSamePairsInTheSameOrder) {
   }
 }
 
+// Colliders too wide for a cell are tested against the grid through ForEachTouching(): the items
+// ForEachNear() lists whose bounds touch, in its order (the order decides push sums), on a crowded
+// field and a sparse one, with edges exactly touching or just apart on each axis, and broken ones.
+TEST(GroundGrid, TouchingListsTheNearItemsWithinTheBoundsInTheirOrder) {
+  auto apart = [](const GridBox& p, const GridBox& q) {
+    return p.minx > q.maxx || q.minx > p.maxx || p.minz > q.maxz || q.minz > p.maxz || p.miny > q.maxy ||
+           q.miny > p.maxy;
+  };
+  for (const bool sparse : {false, true}) {
+    std::vector<GridBox> boxes = Army(300);
+    if (sparse) {
+      GridBox far = boxes[0];
+      far.minx += 1e5f, far.maxx += 1e5f;
+      boxes.push_back(far);
+    }
+    GroundGrid grid;
+    std::vector<uint32_t> refused;
+    grid.Begin(1.24f, boxes.size());
+    grid.AddLive(boxes.data(), boxes.size(), refused);
+    grid.Finish(boxes.data());
+    size_t touched = 0;
+    for (uint32_t k = 0; k < 600; k += 3) {
+      // Three cells wide, its edges on another item's (either side, each axis in turn) or just past.
+      const GridBox& o = boxes[k];
+      GridBox b = o;
+      b.minx = o.minx - 2.0f, b.maxx = o.maxx + 1.5f, b.minz = o.minz - 1.0f, b.maxz = o.maxz + 2.5f;
+      b.miny = o.miny - 0.3f, b.maxy = o.maxy + 0.3f;
+      const GridBox& e = boxes[k + 1];
+      switch (k % 8) {
+        case 0:
+          b.maxx = e.minx;
+          break;
+        case 1:
+          b.minz = std::nextafter(e.maxz, INFINITY);
+          break;
+        case 2:
+          b.miny = e.maxy;
+          break;
+        case 3:
+          b.maxy = std::nextafter(e.miny, -INFINITY);
+          break;
+        case 4:
+          b.minx = e.maxx, b.maxz = e.minz;
+          break;
+        case 5:
+          b.maxy = NAN;
+          break;
+        case 6:
+          b.miny = -0.0f, b.maxy = 0.0f;
+          break;
+        default:
+          break;
+      }
+      std::vector<uint32_t> want, got;
+      grid.ForEachNear(b.minx, b.minz, b.maxx, b.maxz, [&](uint32_t s) {
+        if (!apart(b, boxes[s])) want.push_back(s);
+      });
+      grid.ForEachTouching(b, [&](uint32_t s) { got.push_back(s); });
+      ASSERT_EQ(got, want) << sparse << " box " << k;
+      touched += got.size();
+      const engine::physics_detail::BoundsProbe probe(b);
+      for (uint32_t s = 0; s < boxes.size(); ++s)
+        ASSERT_EQ(probe.Touches(boxes[s]), !apart(b, boxes[s])) << sparse << " box " << k << " with " << s;
+    }
+    EXPECT_GT(touched, 600u) << sparse;
+  }
+}
+
 // Two items one cell apart or in one cell, at every way of touching or not on each axis: exactly
 // edge to edge, just apart, signed zeros, broken (NaN) edges, with the layer, body and flag rules:
 // a pair is listed exactly when the rules written out say so.
