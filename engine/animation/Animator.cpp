@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -339,7 +340,7 @@ void Animator::Take(const AnimatorTransition& t, int depth) {
   Enter(t.to, depth);
 }
 
-void Animator::Advance(float dt, PoseSampleCache& samples, const HandleTable& handles) {
+void Animator::Advance(float dt, PoseSampleCache& samples, const HandleTable& handles, uint64_t& clock) {
   if (!isInitialized() || state_ < 0 || !(dt > 0)) return;
   const AnimatorController& c = *controller_;
   const AnimatorState& s = c.states[state_];
@@ -368,7 +369,7 @@ void Animator::Advance(float dt, PoseSampleCache& samples, const HandleTable& ha
   } else {
     TestTransitions(t0, t1);
   }
-  WritePose(samples, handles);
+  WritePose(samples, handles, clock);
 }
 
 void Animator::TestTransitions(double t0, double t1) {
@@ -553,7 +554,7 @@ void Animator::PrefetchArrays(const HandleTable& handles) const {
 }
 
 void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples,
-                          const HandleTable& handles) {
+                          const HandleTable& handles, uint64_t& clock) {
   // Here rather than in the system, so that the fetches ahead are inlined into the walk.
   const size_t n = list.size();
   // The bones of a battle of a few hundred rigs are still near from the frame before (the rest of
@@ -566,11 +567,11 @@ void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSamp
     if (i + 8 < n && list[i + 8]) list[i + 8]->PrefetchSelf();
     if (i + 6 < n && list[i + 6]) list[i + 6]->PrefetchArrays(handles);
     if (fetchBones && i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones(handles);
-    if (Animator* a = list[i]) a->Advance(dt, samples, handles);
+    if (Animator* a = list[i]) a->Advance(dt, samples, handles, clock);
   }
 }
 
-void Animator::WritePose(PoseSampleCache& cache, const HandleTable& handles) {
+void Animator::WritePose(PoseSampleCache& cache, const HandleTable& handles, uint64_t& worldClock) {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip || s.curves.empty()) return;  // a clip of events alone moves no bone
   const AnimationClip& clip = *s.clip;
@@ -585,16 +586,16 @@ void Animator::WritePose(PoseSampleCache& cache, const HandleTable& handles) {
   const CurveBinding* curves = s.curves.data();
   const size_t n = s.curves.size();
   const bool complete = bonesComplete_;
-  // Every bone is in one world, so the pose is one run of writes against its clock. The clock is
-  // reached through the first bone written, whose line the write loads anyway: through this
-  // object's own transform it was a miss per rig in a big army.
+  // Every bone is in this world, so the pose is one run of writes against its clock, taken from the
+  // world itself: reached through a bone, every write of a big army's pose waited for that bone's
+  // line to come in, where writes alone need not wait.
   size_t i = 0;
   if (!complete) {
     while (i < n && !bones[curves[i].bone]) ++i;
     if (i == n) return;
   }
-  const Transform& first = *bones[curves[i].bone];
-  uint64_t clock = first.StartLocalWrites();
+  assert(bones[curves[i].bone]->StartLocalWrites() == worldClock);
+  uint64_t clock = worldClock;
   // Curve by curve in order, as the stamps tell; the curves before i have no bone. A run over
   // consecutive bones of a rig with all its bones needs neither each curve's bone index nor a test.
   auto write = [&](const CurveRun& r, size_t from, auto set) {
@@ -631,7 +632,7 @@ void Animator::WritePose(PoseSampleCache& cache, const HandleTable& handles) {
     }
     from = r.end;
   }
-  first.FinishLocalWrites(clock);
+  worldClock = clock;
 }
 
 }  // namespace engine
