@@ -349,9 +349,12 @@ void Animator::Advance(float dt, PoseSampleCache& samples, const HandleTable& ha
   time_ = t1;
   if (s.clip && !s.clip->events.empty()) {
     const uint32_t epoch = epoch_;
-    if (MayRaise(*s.clip, t0, t1)) RaiseEvents(*s.clip, t0, t1, epoch);
-    // A receiver switched us off, rebound us or changed the state: that wins over this frame.
-    if (epoch != epoch_ || !isActiveAndEnabled()) return;
+    // A receiver switched us off, rebound us or changed the state: that wins over this frame. Only
+    // asked after an event: a listed animator is live, and the answer lies on a line of the object
+    // that is not fetched ahead.
+    if (MayRaise(*s.clip, t0, t1) && RaiseEvents(*s.clip, t0, t1, epoch) &&
+        (epoch != epoch_ || !isActiveAndEnabled()))
+      return;
   }
   if (heldFor_ == state_) {
     // Neither the parameters nor the state changed since every condition was last tested: only the
@@ -403,22 +406,24 @@ void Animator::TestTransitions(double t0, double t1) {
   }
 }
 
-void Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch) {
+bool Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch) {
   const double len = clip.length;
+  bool raised = false;
   // Each pass over the clip covers [a, b); it includes b when the pass runs to the clip's end, so an
   // event at the very end fires once, and one at 0 fires at the start of every pass.
   auto pass = [&](double a, double b, bool toEnd) {
     for (const ClipEvent& e : clip.events) {
       if (e.time < a) continue;
       if (e.time > b || (e.time == b && !toEnd)) break;
+      raised = true;
       if (!Raise(clip, e, epoch)) return false;
     }
     return true;
   };
   if (!clip.loop) {
-    if (t0 >= len) return;
+    if (t0 >= len) return false;
     pass(t0, std::min(t1, len), t1 >= len);
-    return;
+    return raised;
   }
   double k0 = std::floor(t0 / len);
   const double k1 = std::floor(t1 / len);
@@ -428,8 +433,9 @@ void Animator::RaiseEvents(const AnimationClip& clip, double t0, double t1, uint
     const double a = std::max(t0, base) - base;
     const double b = std::min(t1, base + len) - base;
     const bool toEnd = t1 >= base + len;
-    if (!pass(a, b, toEnd)) return;
+    if (!pass(a, b, toEnd)) break;
   }
+  return raised;
 }
 
 bool Animator::Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch) {

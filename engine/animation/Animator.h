@@ -138,7 +138,8 @@ class Animator final : public Component {
   void TestTransitions(double t0, double t1);
   // False when RaiseEvents could raise nothing for [t0, t1] (true says only that it might).
   static bool MayRaise(const AnimationClip& clip, double t0, double t1);
-  void RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
+  // True when some event was raised (a receiver may then have changed anything).
+  bool RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
   bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
   // Whether receivers_ still describes the object's component list.
   bool ReceiversCurrent() const;
