@@ -568,11 +568,16 @@ void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSamp
   // instructions for nothing: in the standard battle (157 troops) the stage took about 4 % longer
   // with it. Results never depend on it.
   const bool fetchBones = n > kFetchBonesAbove;
+  // Steps ahead of the animator being advanced: its fields, then its arrays, then its bones. A big
+  // army's come from memory, and each step reads what the one before fetched: on 20,000 rigs this
+  // far ahead took the stage about a fifth less time than 8, 6 and 4. A small battle's come from
+  // the caches, and a long lead would only leave more of the walk's first animators unfetched.
+  const size_t selfAhead = fetchBones ? 24 : 8, arraysAhead = fetchBones ? 18 : 6, bonesAhead = 12;
   for (size_t i = 0; i < n; ++i) {
-    // Steps ahead of the animator being advanced: its fields, then its arrays, then its bones.
-    if (i + 8 < n && list[i + 8]) list[i + 8]->PrefetchSelf();
-    if (i + 6 < n && list[i + 6]) list[i + 6]->PrefetchArrays(handles);
-    if (fetchBones && i + 4 < n && list[i + 4]) list[i + 4]->PrefetchBones(handles);
+    if (i + selfAhead < n && list[i + selfAhead]) list[i + selfAhead]->PrefetchSelf();
+    if (i + arraysAhead < n && list[i + arraysAhead]) list[i + arraysAhead]->PrefetchArrays(handles);
+    if (fetchBones && i + bonesAhead < n && list[i + bonesAhead])
+      list[i + bonesAhead]->PrefetchBones(handles);
     if (Animator* a = list[i]) a->Advance(dt, samples, handles, clock);
   }
 }
