@@ -539,7 +539,7 @@ void Animator::PrefetchBones(const HandleTable& handles) {
   // Unrolled: in a battle small enough for the caches the loop is all this costs.
 #pragma GCC unroll 4
   for (size_t i = 0; i < boneCount_; ++i)
-    if (const Transform* t = bones[i]) t->PrefetchLocalWrite();
+    if (const Transform* t = bones[i]) t->PrefetchLocalWriteLine();
 }
 
 void Animator::PrefetchArrays(const HandleTable& handles) const {
