@@ -34,7 +34,7 @@ void AnimationSystem::Tidy() {
 
 void AnimationSystem::Animate(float dt) {
   Tidy();
-  Animator::AdvanceAll(list_, dt, samples_, world_.handles());
+  Animator::AdvanceAll(list_, dt, samples_, world_.handles(), world_.transformClock());
   samples_.Forget();
   Tidy();
 }

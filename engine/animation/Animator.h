@@ -107,12 +107,13 @@ class Animator final : public Component {
 
   // Advances the animators of `list` as it stands now, in order; entries may turn null on the way,
   // and those added on the way wait for the next walk.
-  // `handles` is the world's table, whose count of unregistrations tells whether a bone may have gone.
+  // `handles` is the world's table, whose count of unregistrations tells whether a bone may have gone;
+  // `clock` is the world's transform clock, which every bone stamps its writes with.
   static void AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSampleCache& samples,
-                         const HandleTable& handles);
+                         const HandleTable& handles, uint64_t& clock);
   // Walks over more animators than this fetch their bones ahead.
   static constexpr size_t kFetchBonesAbove = 1024;
-  void Advance(float dt, PoseSampleCache& samples, const HandleTable& handles);
+  void Advance(float dt, PoseSampleCache& samples, const HandleTable& handles, uint64_t& clock);
   // Starts loading the fields Advance reads, for walks over many animators.
   void PrefetchSelf() const;
   // Starts loading the bone transforms' lines that WritePose writes, so the system can overlap one
@@ -137,12 +138,13 @@ class Animator final : public Component {
   void TestTransitions(double t0, double t1);
   // False when RaiseEvents could raise nothing for [t0, t1] (true says only that it might).
   static bool MayRaise(const AnimationClip& clip, double t0, double t1);
-  void RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
+  // True when some event was raised (a receiver may then have changed anything).
+  bool RaiseEvents(const AnimationClip& clip, double t0, double t1, uint32_t epoch);
   bool Raise(const AnimationClip& clip, const ClipEvent& e, uint32_t epoch);
   // Whether receivers_ still describes the object's component list.
   bool ReceiversCurrent() const;
   void FindReceivers();
-  void WritePose(PoseSampleCache& samples, const HandleTable& handles);
+  void WritePose(PoseSampleCache& samples, const HandleTable& handles, uint64_t& clock);
   const Value* Find(int id, ParameterType type) const;
   void SetInt(int id, ParameterType type, int value);
   // The bones as plain pointers, resolved again from the handles only when something has left the

@@ -170,6 +170,10 @@ class Transform final : public Object {
     __builtin_prefetch(&localPosition_, 1);
     __builtin_prefetch(&stamp_, 1);
   }
+  // The same with one fetch, for a walk over so many transforms that the fetches themselves are
+  // what it waits on: in a game object's slot a local write's fields lie in one line (see below).
+  // Elsewhere the stamp's line may come unfetched; only ever a matter of time.
+  void PrefetchLocalWriteLine() const { __builtin_prefetch(&localPosition_, 1); }
   // The same for a world-space write under a parent, which reads the cached world placement too:
   // from the first field of a local write to the last of the cached placement, and no further.
   void PrefetchWorldWrite() const {

@@ -74,6 +74,9 @@ class World {
   // The handle table of this world's objects, for holders of raw pointers that watch its count of
   // unregistrations.
   const HandleTable& handles() const { return handles_; }
+  // The clock every transform of this world stamps its writes with, for a walk that writes many of
+  // them through Transform's setters that carry it (see Transform::StartLocalWrites).
+  uint64_t& transformClock() { return transformClock_; }
   SceneManager& scenes() { return scenes_; }
   RoutineScheduler& routines() { return routines_; }
 
