@@ -160,7 +160,17 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&lastSnapSin_ + 1) -
                                   reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
-  if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
+  if (thisTR) {
+    const char* placement = reinterpret_cast<const char*>(&thisTR->localPosition());
+    size_t bytes = kPlacement;
+    // A machine's physics step also reads its transform's departures count, to trust the turning
+    // part it keeps: the line past the placement that holds it is asked for with the placement.
+    if (withBody && IsMachine()) {
+      const char* departures = static_cast<const char*>(thisTR->departuresAddress()) + sizeof(uint32_t);
+      if (departures > placement + bytes) bytes = static_cast<size_t>(departures - placement);
+    }
+    l.Add(placement, bytes);
+  }
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
   // The physics step adds its target's placement as it found it (the records were just read, so
   // this costs no wait), or a machine's turning part. The decision's record stops here: asking for
