@@ -472,7 +472,7 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
   Vec3 aim2 = targetTR->position();
   aim2.y = part->position().y;
   if (facing(aim2)) {
-    part->LookAt(aim2);
+    LookAtAim(*part, aim2);
   } else {
     rotateSpeedSign_Special = part->InverseTransformPoint(aim2).x > 0.0f ? 1 : -1;
     const float partYaw = YawOf(part->rotation());
@@ -480,6 +480,24 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
     Yaw(partYaw + static_cast<float>(rotateSpeedSign_Special) * kMachineTurn * kTurnFactor, partTurned);
     part->SetRotation(partTurned);
   }
+}
+
+void PlayerMovement::LookAtAim(engine::Transform& part, const Vec3& aim) {
+  // While crew and target stand, the direction comes again bit for bit, and its look rotation with
+  // it: a small battle keeps the last one. A big one does not: the record lies beyond the lines its
+  // walk asks for ahead, and there crews and targets seldom stand.
+  if (ReadsAhead()) {
+    part.LookAt(aim);
+    return;
+  }
+  const Vec3 dir = aim - part.position();
+  if (glm::dot(dir, dir) < 1e-12f) return;  // as LookAt: no turn
+  if (!SameBits(dir.x, lastPartLook_.x) || !SameBits(dir.y, lastPartLook_.y) ||
+      !SameBits(dir.z, lastPartLook_.z)) {
+    lastPartLook_ = dir;
+    lastPartTurn_ = engine::LookRotation(dir, engine::kUp);
+  }
+  part.SetRotation(lastPartTurn_);
 }
 
 // ---------------------------------------------------------------- routines
