@@ -472,7 +472,10 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
   Vec3 aim2 = targetTR->position();
   aim2.y = part->position().y;
   if (facing(aim2)) {
-    LookAtAim(*part, aim2);
+    if (ReadsAhead())
+      part->LookAt(aim2);
+    else
+      LookAtAim(*part, aim2);
   } else {
     rotateSpeedSign_Special = part->InverseTransformPoint(aim2).x > 0.0f ? 1 : -1;
     const float partYaw = YawOf(part->rotation());
@@ -484,12 +487,8 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
 
 void PlayerMovement::LookAtAim(engine::Transform& part, const Vec3& aim) {
   // While crew and target stand, the direction comes again bit for bit, and its look rotation with
-  // it: a small battle keeps the last one. A big one does not: the record lies beyond the lines its
-  // walk asks for ahead, and there crews and targets seldom stand.
-  if (ReadsAhead()) {
-    part.LookAt(aim);
-    return;
-  }
+  // it: a small battle keeps the last one. A big one does not (its caller looks as LookAt does): the
+  // record lies beyond the lines its walk asks for ahead, and there crews and targets seldom stand.
   const Vec3 dir = aim - part.position();
   if (glm::dot(dir, dir) < 1e-12f) return;  // as LookAt: no turn
   if (!SameBits(dir.x, lastPartLook_.x) || !SameBits(dir.y, lastPartLook_.y) ||

@@ -244,7 +244,7 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void MoveStep(const engine::Vec3& fwd);
   void TurnStep(PlayerMovement* target, const engine::Quat& rot, const engine::Vec3& fwd,
                 const engine::Vec3& right);
-  // Transform::LookAt of a machine's part towards `aim`.
+  // Transform::LookAt of a machine's part towards `aim`, keeping the last look (small battles only).
   void LookAtAim(engine::Transform& part, const engine::Vec3& aim);
   void EnterState();
   void KeepUpright(bool zeroHeight);
