@@ -191,6 +191,8 @@ class Transform final : public Object {
   // Bumped whenever a transform leaves this one's subtree (re-parented out of it, or destroyed), so
   // a holder of raw pointers into the subtree can tell they may have gone stale.
   uint32_t departuresBelow() const { return departuresBelow_; }
+  // Where that count lies, a line past the placement, for readers that ask for their lines ahead.
+  const void* departuresAddress() const { return &departuresBelow_; }
 
   // Changes whenever the world placement may have changed (this node or an ancestor moved, or the
   // node changed parent). Reading it brings the cached world placement up to date.

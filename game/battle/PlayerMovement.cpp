@@ -160,7 +160,17 @@ WalkAhead::Lines PlayerMovement::AheadLines(bool withBody) const {
   l.Add(this, static_cast<size_t>(reinterpret_cast<const char*>(&lastSnapSin_ + 1) -
                                   reinterpret_cast<const char*>(this)));
   if (isDead) return l;  // a fallen unit's steps stop at its flags
-  if (thisTR) l.Add(&thisTR->localPosition(), kPlacement);
+  if (thisTR) {
+    const char* placement = reinterpret_cast<const char*>(&thisTR->localPosition());
+    size_t bytes = kPlacement;
+    // A machine's physics step also reads its transform's departures count, to trust the turning
+    // part it keeps: the line past the placement that holds it is asked for with the placement.
+    if (withBody && IsMachine()) {
+      const char* departures = static_cast<const char*>(thisTR->departuresAddress()) + sizeof(uint32_t);
+      if (departures > placement + bytes) bytes = static_cast<size_t>(departures - placement);
+    }
+    l.Add(placement, bytes);
+  }
   if (withBody) l.Add(thisRB, sizeof(engine::Rigidbody));  // only the physics step moves it
   // The physics step adds its target's placement as it found it (the records were just read, so
   // this costs no wait), or a machine's turning part. The decision's record stops here: asking for
@@ -462,7 +472,10 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
   Vec3 aim2 = targetTR->position();
   aim2.y = part->position().y;
   if (facing(aim2)) {
-    part->LookAt(aim2);
+    if (ReadsAhead())
+      part->LookAt(aim2);
+    else
+      LookAtAim(*part, aim2);
   } else {
     rotateSpeedSign_Special = part->InverseTransformPoint(aim2).x > 0.0f ? 1 : -1;
     const float partYaw = YawOf(part->rotation());
@@ -470,6 +483,20 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
     Yaw(partYaw + static_cast<float>(rotateSpeedSign_Special) * kMachineTurn * kTurnFactor, partTurned);
     part->SetRotation(partTurned);
   }
+}
+
+void PlayerMovement::LookAtAim(engine::Transform& part, const Vec3& aim) {
+  // While crew and target stand, the direction comes again bit for bit, and its look rotation with
+  // it: a small battle keeps the last one. A big one does not (its caller looks as LookAt does): the
+  // record lies beyond the lines its walk asks for ahead, and there crews and targets seldom stand.
+  const Vec3 dir = aim - part.position();
+  if (glm::dot(dir, dir) < 1e-12f) return;  // as LookAt: no turn
+  if (!SameBits(dir.x, lastPartLook_.x) || !SameBits(dir.y, lastPartLook_.y) ||
+      !SameBits(dir.z, lastPartLook_.z)) {
+    lastPartLook_ = dir;
+    lastPartTurn_ = engine::LookRotation(dir, engine::kUp);
+  }
+  part.SetRotation(lastPartTurn_);
 }
 
 // ---------------------------------------------------------------- routines

@@ -201,6 +201,10 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   float startRotateSpeed = 0, specialRotateSpeed = 0;
   float startRunSpeed = 0, startWalkSpeed = 0;
   int rotateSpeedSign_Special = 1;
+  // The machine part's last look at its aim in a small battle: the direction it looked along and
+  // the rotation that gave. The same direction, bit for bit, gives the same rotation again.
+  engine::Vec3 lastPartLook_{0, 0, 0};
+  engine::Quat lastPartTurn_{1, 0, 0, 0};
   std::vector<SpecialBotPart> specialBotCannonParts;
 
   // ---------------------------------------------------------------- damage, death, flight, camera
@@ -240,6 +244,8 @@ class PlayerMovement : public engine::Component, public engine::AnimationEventRe
   void MoveStep(const engine::Vec3& fwd);
   void TurnStep(PlayerMovement* target, const engine::Quat& rot, const engine::Vec3& fwd,
                 const engine::Vec3& right);
+  // Transform::LookAt of a machine's part towards `aim`, keeping the last look (small battles only).
+  void LookAtAim(engine::Transform& part, const engine::Vec3& aim);
   void EnterState();
   void KeepUpright(bool zeroHeight);
   void TintMarker();

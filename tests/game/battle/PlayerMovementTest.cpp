@@ -178,6 +178,34 @@ INSTANTIATE_TEST_SUITE_P(Movement, MachineTurning,
                                            MachineTurnCase{"ToTheLeft", {-6, 0, 5}, -0.3f}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A machine that looks straight at its target ends up exactly as Transform::LookAt leaves it, for an
+// aim seen just before as for one that moved along either axis or came back, whether the battle is
+// small (the last look is kept) or big enough for its walks to read ahead (it is not).
+TEST(Movement, AMachineLooksExactlyAsLookAtDoes) {
+  for (const bool readsAhead : {false, true}) {
+    BattleFixture f;
+    PlayerMovement& crew = StillCrew(f);
+    PlayerMovement& them = f.Unit("them", false, {0.1f, 0, 8}, 0, [](PlayerMovement& pm) { pm.stay = true; });
+    if (readsAhead) f.gc->moveAhead.minWalk = 0;
+    f.gc->canPlay = true;
+    crew.Update();
+    engine::Transform& part = *crew.specialBot_Cannon.transform;
+    auto bits = [](const engine::Quat& q) {
+      return std::array<uint32_t, 4>{std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
+                                     std::bit_cast<uint32_t>(q.z), std::bit_cast<uint32_t>(q.w)};
+    };
+    const engine::Vec3 aims[] = {{0.1f, 0, 8}, {0.1f, 0, 8},  {0.1f, 0, 9},
+                                 {0.1f, 0, 8}, {-0.1f, 0, 8}, {0.1f, 0, 8}};
+    for (const engine::Vec3& at : aims) {
+      them.transform().SetPosition(at);
+      crew.FixedUpdate();
+      const auto stepped = bits(part.rotation());
+      part.LookAt({at.x, part.position().y, at.z});
+      EXPECT_EQ(stepped, bits(part.rotation())) << readsAhead << ": " << at.x << " " << at.z;
+    }
+  }
+}
+
 // The machine a crew turns is the one its record names: a record pointed at another part between
 // battles turns that one, and a part taken away ends the turning.
 TEST(Movement, ACrewTurnsTheMachineItsRecordNames) {

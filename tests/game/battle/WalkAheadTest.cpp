@@ -104,7 +104,8 @@ TEST(WalkAhead, OnlyWalksAfterALongOneAreRecorded) {
 
 // Every unit hands over its lines once per decision and once per physics step, and what it hands
 // over covers its behaviour's per-step fields and its placement; its body only for the physics step,
-// the only one that moves it.
+// the only one that moves it, and for a machine's crew the line with its transform's departures
+// count, which that step reads to trust the turning part it keeps.
 TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsOwnLines) {
   test::BattleFixture f;
   std::vector<PlayerMovement*> units;
@@ -112,6 +113,7 @@ TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsOwnLines) {
     units.push_back(&f.Unit("p" + std::to_string(i), true, {float(i) * 3.0f, 0, 0}));
     units.push_back(&f.Unit("e" + std::to_string(i), false, {float(i) * 3.0f, 0, 30}, 180.0f));
   }
+  units.push_back(&f.Spawn(fixtures::FixtureKind::CannonCrew, "crew", true, {9.0f, 0, 0}));
   f.gc->decideAhead.minWalk = f.gc->moveAhead.minWalk = 0;  // a battle this small is not recorded
   f.Begin();
   f.Frames(3);
@@ -135,6 +137,9 @@ TEST(WalkAhead, EachUnitIsRecordedOncePerWalkWithItsOwnLines) {
         EXPECT_TRUE(covers(l, &pm->thisTR->localPosition()));
         EXPECT_TRUE(covers(l, &pm->thisTR->position()));
         EXPECT_EQ(covers(l, pm->thisRB), physics);
+        if (pm->IsMachine()) {
+          EXPECT_EQ(covers(l, pm->thisTR->departuresAddress()), physics);
+        }
       }
       EXPECT_TRUE(found) << pm->gameObject().name();
     }
