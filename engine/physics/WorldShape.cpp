@@ -46,8 +46,9 @@ bool AnyAboveBoth(Lanes a, Lanes limitA, Lanes b, Lanes limitB) {
 #endif
 }
 
-// A box with its axes worked out, also in lanes: as rows (axis i in lanes 0..2) and as columns
-// (lane i of the first holds axis i's x, and so on).
+// A box with its axes worked out in lanes: as rows (axis i in lanes 0..2) and as columns (lane i
+// of the first holds axis i's x, and so on). Lives only as long as the shape it is made from.
+// Most pairs of weapons are settled in lanes: the axes as Vec3s are written out only where asked.
 struct Box {
   // The axes as s.rotation * kRight, kUp and kForward, in lanes: the same bits.
   explicit Box(const WorldShape& s) : a(s.a), half(s.b) {
@@ -55,14 +56,17 @@ struct Box {
     row[0] = Rotate(q, Lanes::Set3(1, 0, 0));
     row[1] = Rotate(q, Lanes::Set3(0, 1, 0));
     row[2] = Rotate(q, Lanes::Set3(0, 0, 1));
-    for (int i = 0; i < 3; ++i) row[i].Store3(axis[i]);
     Transpose(row[0], row[1], row[2], col[0], col[1], col[2]);
     centre = Lanes::Load3(a);
     halves = Lanes::Load3(half);
   }
-  Vec3 a;
-  Vec3 axis[3];
-  Vec3 half;
+  Vec3 Axis(int i) const {
+    Vec3 v;
+    row[i].Store3(v);
+    return v;
+  }
+  const Vec3& a;
+  const Vec3& half;
   Lanes row[3], col[3], centre, halves;
 };
 
@@ -221,7 +225,7 @@ bool SweptBox(const WorldShape& s, const Box& b, Contact* c, bool quick = true) 
       localNormal[axis] = onSeg[axis] >= 0 ? -1.0f : 1.0f;
       c->depth = least + s.radius;
     }
-    c->normal = b.axis[0] * localNormal.x + b.axis[1] * localNormal.y + b.axis[2] * localNormal.z;
+    c->normal = b.Axis(0) * localNormal.x + b.Axis(1) * localNormal.y + b.Axis(2) * localNormal.z;
     c->point = ToWorld(b, onBox);
   }
   return true;
@@ -261,21 +265,24 @@ int BoxSurelySide(const Box& s, const Box& t) {
   // All fifteen axes at once, in lanes: each value is the scalar one bit for bit (the same
   // products, summed in the same order), and which axis shows the gap does not change the answer.
   // Row i of the dots of s's axes with t's holds lane k; column k holds lane i.
-  const Lanes as0 = s.row[0], as1 = s.row[1], as2 = s.row[2], at0 = t.row[0], at1 = t.row[1], at2 = t.row[2];
+  const Lanes at0 = t.row[0], at1 = t.row[1], at2 = t.row[2];
   const Lanes sx = s.col[0], sy = s.col[1], sz = s.col[2], tx = t.col[0], ty = t.col[1], tz = t.col[2];
   auto dots = [](Lanes x, Lanes y, Lanes z, Lanes with) {
     return (x * Spread<0>(with) + y * Spread<1>(with)) + z * Spread<2>(with);
   };
-  const Lanes row0 = dots(tx, ty, tz, as0), row1 = dots(tx, ty, tz, as1), row2 = dots(tx, ty, tz, as2);
-  const Lanes ar0 = Fabs(row0), ar1 = Fabs(row1), ar2 = Fabs(row2);
-  const Lanes ac0 = Fabs(dots(sx, sy, sz, at0)), ac1 = Fabs(dots(sx, sy, sz, at1));
-  const Lanes ac2 = Fabs(dots(sx, sy, sz, at2));
+  // The columns only: s's faces settle most pairs, and the rows are their transpose (the same
+  // products, each pair of factors the other way round, summed in the same order).
+  const Lanes col0 = dots(sx, sy, sz, at0), col1 = dots(sx, sy, sz, at1), col2 = dots(sx, sy, sz, at2);
+  const Lanes ac0 = Fabs(col0), ac1 = Fabs(col1), ac2 = Fabs(col2);
   const Lanes lb = Lanes::Load3(between), sh = s.halves, th = t.halves;
   const Lanes ts = dots(sx, sy, sz, lb);
   const Lanes lslack = Lanes::All(slack);
   // s's faces (lane i), then t's (lane k).
   const Lanes rb = (Spread<0>(th) * ac0 + Spread<1>(th) * ac1) + Spread<2>(th) * ac2;
   if (AnyAbove((Fabs(ts) - sh) - rb, lslack)) return 1;
+  Lanes row0, row1, row2;
+  Transpose(col0, col1, col2, row0, row1, row2);
+  const Lanes ar0 = Fabs(row0), ar1 = Fabs(row1), ar2 = Fabs(row2);
   const Lanes ra = (Spread<0>(sh) * ar0 + Spread<1>(sh) * ar1) + Spread<2>(sh) * ar2;
   if (AnyAbove((Fabs(dots(tx, ty, tz, lb)) - th) - ra, lslack)) return 1;
   // s's axis i across t's axis k, lane k; i1, i2 the axes after i.
@@ -303,8 +310,9 @@ int BoxSurelySide(const Box& s, const Box& t) {
     return b.half.x >= b.half.y && b.half.x >= b.half.z ? 0 : b.half.y >= b.half.z ? 1 : 2;
   };
   const int ks = longest(s), kt = longest(t);
-  const Vec3 s0 = s.a - s.axis[ks] * s.half[ks], s1 = s.a + s.axis[ks] * s.half[ks];
-  const Vec3 t0 = t.a - t.axis[kt] * t.half[kt], t1 = t.a + t.axis[kt] * t.half[kt];
+  const Vec3 sk = s.Axis(ks), tk = t.Axis(kt);
+  const Vec3 s0 = s.a - sk * s.half[ks], s1 = s.a + sk * s.half[ks];
+  const Vec3 t0 = t.a - tk * t.half[kt], t1 = t.a + tk * t.half[kt];
   float u, v;
   ClosestSegmentSegment(s0, s1, t0, t1, u, v);
   Vec3 x = (s0 + (s1 - s0) * u + t0 + (t1 - t0) * v) * 0.5f;
@@ -329,6 +337,7 @@ bool BoxBox(const Box& s, const Box& t, Contact* c, bool quick = true) {
     const int side = BoxSurelySide(s, t);
     if (side > 0 || (side < 0 && !c)) return side < 0;
   }
+  const Vec3 sAxis[3] = {s.Axis(0), s.Axis(1), s.Axis(2)}, tAxis[3] = {t.Axis(0), t.Axis(1), t.Axis(2)};
   const Vec3 between = t.a - s.a;
   float least = INFINITY;
   Vec3 bestAxis{1, 0, 0};
@@ -338,8 +347,8 @@ bool BoxBox(const Box& s, const Box& t, Contact* c, bool quick = true) {
     axis /= std::sqrt(len2);
     float ra = 0, rb = 0;
     for (int k = 0; k < 3; ++k) {
-      ra += s.half[k] * std::fabs(glm::dot(s.axis[k], axis));
-      rb += t.half[k] * std::fabs(glm::dot(t.axis[k], axis));
+      ra += s.half[k] * std::fabs(glm::dot(sAxis[k], axis));
+      rb += t.half[k] * std::fabs(glm::dot(tAxis[k], axis));
     }
     const float dist = glm::dot(between, axis);
     const float overlap = ra + rb - std::fabs(dist);
@@ -351,10 +360,10 @@ bool BoxBox(const Box& s, const Box& t, Contact* c, bool quick = true) {
     return true;
   };
   for (int i = 0; i < 3; ++i)
-    if (!test(s.axis[i]) || !test(t.axis[i])) return false;
+    if (!test(sAxis[i]) || !test(tAxis[i])) return false;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      if (!test(glm::cross(s.axis[i], t.axis[j]))) return false;
+      if (!test(glm::cross(sAxis[i], tAxis[j]))) return false;
   if (c) {
     c->normal = bestAxis;
     c->depth = least;
@@ -454,7 +463,8 @@ bool Raycast(const WorldShape& s, const Vec3& o, const Vec3& d, float maxDistanc
   if (s.box) {
     const Box bx(s);
     const Vec3 lo = ToLocal(bx, o);
-    const Vec3 ld{glm::dot(d, bx.axis[0]), glm::dot(d, bx.axis[1]), glm::dot(d, bx.axis[2])};
+    const Vec3 axis[3] = {bx.Axis(0), bx.Axis(1), bx.Axis(2)};
+    const Vec3 ld{glm::dot(d, axis[0]), glm::dot(d, axis[1]), glm::dot(d, axis[2])};
     if (glm::all(glm::lessThanEqual(glm::abs(lo), bx.half))) return false;  // starts inside
     float tmin = 0, tmax = maxDistance;
     int enterAxis = -1;
@@ -475,7 +485,7 @@ bool Raycast(const WorldShape& s, const Vec3& o, const Vec3& d, float maxDistanc
     }
     if (enterAxis < 0) return false;
     tOut = tmin;
-    normal = bx.axis[enterAxis] * (ld[enterAxis] > 0 ? -1.0f : 1.0f);
+    normal = axis[enterAxis] * (ld[enterAxis] > 0 ? -1.0f : 1.0f);
     return true;
   }
   if (OverlapsSphere(s, o, 0)) return false;  // starts inside
