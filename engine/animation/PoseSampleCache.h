@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -105,13 +106,15 @@ inline bool PoseSampleCache::Find(const Table& table, uint32_t bits) {
   // Fibonacci hashing spreads the low mantissa bits, where nearby clip times differ.
   const uint32_t set = (bits * 2654435769u) >> (32 - kSetBits);
   const uint64_t* keys = table.keys.data() + set * kWays;
-  for (uint32_t w = 0; w < kWays; ++w)
-    if (keys[w] == key) {
-      lastKey_ = key;
-      lastSamples_ = table.samples.get() + (set * kWays + w) * table.curves;
-      return true;
-    }
-  return false;
+  // All ways at once, with no branch on which one holds the time: that way is as good as random,
+  // and a branch per way missed its guess on most lookups. A time is kept in at most one way.
+  uint32_t hits = 0;
+  for (uint32_t w = 0; w < kWays; ++w) hits |= static_cast<uint32_t>(keys[w] == key) << w;
+  if (!hits) return false;
+  const uint32_t w = static_cast<uint32_t>(std::countr_zero(hits));
+  lastKey_ = key;
+  lastSamples_ = table.samples.get() + (set * kWays + w) * table.curves;
+  return true;
 }
 
 inline const PoseSampleCache::Sample* PoseSampleCache::Get(
