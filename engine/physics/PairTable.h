@@ -63,6 +63,21 @@ void PairTable::Touch(size_t n, KeyAt keyAt, Began began) {
   uint64_t* const seen = seen_.data();
   const size_t mask = mask_;
   size_t again = 0, added = 0;
+  // A key met again at entry `at` is counted once: an entry seen before this step's first offer of
+  // it was there at the last. A new one takes the free entry `at`.
+  auto metAgain = [&](size_t at) {
+    const uint64_t bit = uint64_t{1} << (at & 63);
+    again += (seen[at >> 6] & bit) == 0;
+    seen[at >> 6] |= bit;
+  };
+  auto addAt = [&](size_t at, uint64_t key, size_t k) {
+    const uint64_t bit = uint64_t{1} << (at & 63);
+    keys[at] = key;
+    used[at >> 6] |= bit;
+    seen[at >> 6] |= bit;
+    ++added;
+    began(k);
+  };
   constexpr size_t kAhead = 16;
   for (size_t k = 0; k < n; ++k) {
     if (k + kAhead < n) {
@@ -91,40 +106,23 @@ void PairTable::Touch(size_t n, KeyAt keyAt, Began began) {
       const unsigned match = static_cast<unsigned>(eq(lo, want) | eq(hi, want) << 2);
       const unsigned free = static_cast<unsigned>(eq(lo, zero) | eq(hi, zero) << 2) | 16u;
       if (match) {
-        const size_t at = i + static_cast<size_t>(__builtin_ctz(match));
-        const uint64_t bit = uint64_t{1} << (at & 63);
-        again += (seen[at >> 6] & bit) == 0;
-        seen[at >> 6] |= bit;
+        metAgain(i + static_cast<size_t>(__builtin_ctz(match)));
         continue;
       }
       if (free != 16u) {
-        const size_t at = i + static_cast<size_t>(__builtin_ctz(free));
-        const uint64_t bit = uint64_t{1} << (at & 63);
-        keys[at] = key;
-        used[at >> 6] |= bit;
-        seen[at >> 6] |= bit;
-        ++added;
-        began(k);
+        addAt(i + static_cast<size_t>(__builtin_ctz(free)), key, k);
         continue;
       }
       i = (i + 4) & mask;
     }
 #endif
     for (;; i = (i + 1) & mask) {
-      const uint64_t at = keys[i];
-      const uint64_t bit = uint64_t{1} << (i & 63);
-      if (at == key) {
-        // Counted once: an entry seen before this step's first offer of it was there at the last.
-        again += (seen[i >> 6] & bit) == 0;
-        seen[i >> 6] |= bit;
+      if (keys[i] == key) {
+        metAgain(i);
         break;
       }
-      if (at == 0) {
-        keys[i] = key;
-        used[i >> 6] |= bit;
-        seen[i >> 6] |= bit;
-        ++added;
-        began(k);
+      if (keys[i] == 0) {
+        addAt(i, key, k);
         break;
       }
     }
