@@ -304,6 +304,10 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
   return PlaceFromBody(slot, body.position, body.rotation, body.scale, later);
 }
 
+bool PhysicsWorld::SyncFromHeldApart(uint32_t slot, Pending& later) {
+  return SyncFromHeld(slot, later);
+}
+
 [[gnu::always_inline]] inline void PhysicsWorld::SyncBelowBody(uint32_t slot, Pending& later) {
   const Body& body = bodies_[proxies_[slot].item.body];
   const Transform* t = watch_[slot].transform;
@@ -665,7 +669,7 @@ void PhysicsWorld::SyncProxies() {
         if (p.item.body >= 0) {
           Body& body = bodies_[p.item.body];
           if (body.held) {
-            if (!SyncFromHeld(slot, later)) {
+            if (!(decltype(askAhead)::value ? SyncFromHeld(slot, later) : SyncFromHeldApart(slot, later))) {
               Release(static_cast<uint32_t>(p.item.body));
               later.place = false;
               later.width = Sync(slot, false);

@@ -237,6 +237,9 @@ class PhysicsWorld final : public WorldSystem {
   // Places a collider of a held body from the body's held placement; false when its transform
   // chain is not one it can follow (the caller then writes the body out and reads transforms).
   bool SyncFromHeld(uint32_t slot, Pending& later);
+  // The same as a call, for a small battle's sweep: its bodies are seldom held roots, and a second
+  // copy of the placing inline would crowd the loop that is run.
+  [[gnu::noinline]] bool SyncFromHeldApart(uint32_t slot, Pending& later);
   // Places a collider of a body that is not held from the body's transform down.
   void SyncBelowBody(uint32_t slot, Pending& later);
   bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation, const Vec3& bodyScale,
