@@ -359,11 +359,16 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   // chain was kept has a stamp above the newest the chain had then, and one not written has not:
   // the newest of the stamps tells whether any level needs a look, without a kept stamp per level
   // to read (most chains of a battle are not written from one step to the next).
-  const uint64_t kept = seen[0].stamp;
   uint64_t newest = 0;
   for (int d = 0; d < depth; ++d) newest = std::max(newest, chain[d]->localStamp());
+  if (k.seenGood && newest == seen[0].stamp) return true;
+  return ChainLooked(k, chain, depth, seen, newest);
+}
+
+bool PhysicsWorld::ChainLooked(ProxyCold& k, const Transform* const* chain, int depth, Placement* seen,
+                               uint64_t newest) {
+  const uint64_t kept = seen[0].stamp;
   if (k.seenGood) {
-    if (newest == kept) return true;
     // Those written since are compared: a pose written again as it was is no change.
     Lanes diff = Lanes::Zero();
     for (int d = depth - 1; d >= 0; --d)

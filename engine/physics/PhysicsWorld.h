@@ -256,6 +256,10 @@ class PhysicsWorld final : public WorldSystem {
   // Whether the chain's local values are still those its kept placement was worked out from
   // (`seen`, the body's first); keeps them anew when they are not.
   bool ChainHolds(ProxyCold& k, const Transform* const* chain, int depth, Placement* seen);
+  // The rest of it, for a chain some level of which was written since it was kept (`newest`, the
+  // newest stamp of its levels) or one not kept yet: a call, as most chains are neither.
+  [[gnu::noinline]] bool ChainLooked(ProxyCold& k, const Transform* const* chain, int depth, Placement* seen,
+                                     uint64_t newest);
   // Writes a held body's requested placement to its transform now.
   void Release(uint32_t body);
   // A held body above this non-root body is written out first, so the body's transforms read true.
