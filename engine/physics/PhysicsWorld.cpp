@@ -404,19 +404,18 @@ bool PhysicsWorld::ChainLooked(ProxyCold& k, const Transform* const* chain, int 
   } else {
     Placement* seen = chainSeen_.data() + k.seenAt;
     // Bit for bit, so that a sign of zero or a NaN is a change like any other; the body's kept copy
-    // is overwritten as it is compared, the chain's only when some level of it differs.
-    Lanes diff = Lanes::Zero();
-    auto keep = [&diff](Placement& at, Lanes position, Lanes rotation, Lanes scale) {
-      diff = BitOr(diff, BitOr(BitXor(Lanes::Load3(at.position), position),
-                               BitOr(BitXor(Lanes::LoadQuat(at.rotation), rotation),
-                                     BitXor(Lanes::Load3(at.scale), scale))));
+    // is written over only when it differs, the chain's only when some level of it differs.
+    const Lanes position = Lanes::Load3(bodyPosition), rotation = Lanes::LoadQuat(bodyRotation),
+                scale = Lanes::Load3(bodyScale);
+    Placement& at = seen[0];
+    const Lanes diff =
+        BitOr(BitXor(Lanes::Load3(at.position), position),
+              BitOr(BitXor(Lanes::LoadQuat(at.rotation), rotation), BitXor(Lanes::Load3(at.scale), scale)));
+    if (!AllBitsZero(diff)) {
+      // A body on the move: its bones are kept from the step it stands still.
       position.Store3(at.position);
       rotation.StoreQuat(at.rotation);
       scale.Store3(at.scale);
-    };
-    keep(seen[0], Lanes::Load3(bodyPosition), Lanes::LoadQuat(bodyRotation), Lanes::Load3(bodyScale));
-    if (!AllBitsZero(diff)) {
-      // A body on the move: its bones are kept from the step it stands still.
       k.seenGood = false;
     } else {
       if (ChainHolds(k, chain, depth, seen)) {
