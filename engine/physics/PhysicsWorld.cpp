@@ -395,6 +395,10 @@ bool PhysicsWorld::ChainLooked(ProxyCold& k, const Transform* const* chain, int 
     return false;
   const Transform* const* chain = chainPool_.data() + k.chainAt;
   const int depth = static_cast<int>(k.chainDepth);
+  // Read once, before any store below: those could be to the body's placement as far as the
+  // compiler knows.
+  const Lanes position = Lanes::Load3(bodyPosition), rotation = Lanes::LoadQuat(bodyRotation),
+              scale = Lanes::Load3(bodyScale);
   // Most weapons are carried by a body and bones that did not move since the last step: the same
   // bits in give the same shape out, so it is kept.
   if (!keepSeen_) {
@@ -405,8 +409,6 @@ bool PhysicsWorld::ChainLooked(ProxyCold& k, const Transform* const* chain, int 
     Placement* seen = chainSeen_.data() + k.seenAt;
     // Bit for bit, so that a sign of zero or a NaN is a change like any other; the body's kept copy
     // is written over only when it differs, the chain's only when some level of it differs.
-    const Lanes position = Lanes::Load3(bodyPosition), rotation = Lanes::LoadQuat(bodyRotation),
-                scale = Lanes::Load3(bodyScale);
     Placement& at = seen[0];
     const Lanes diff =
         BitOr(BitXor(Lanes::Load3(at.position), position),
@@ -425,9 +427,9 @@ bool PhysicsWorld::ChainLooked(ProxyCold& k, const Transform* const* chain, int 
       }
     }
   }
-  later.position = Lanes::Load3(bodyPosition);
-  later.rotation = Lanes::LoadQuat(bodyRotation);
-  later.scale = Lanes::Load3(bodyScale);
+  later.position = position;
+  later.rotation = rotation;
+  later.scale = scale;
   later.place = true;
   return true;
 }
