@@ -360,6 +360,8 @@ bool PhysicsWorld::KeepChain(uint32_t slot) {
   // the newest of the stamps tells whether any level needs a look, without a kept stamp per level
   // to read (most chains of a battle are not written from one step to the next).
   uint64_t newest = 0;
+  // Unrolled: the loop's own counting was as much as the two loads and the maximum of each level.
+#pragma GCC unroll 4
   for (int d = 0; d < depth; ++d) newest = std::max(newest, chain[d]->localStamp());
   if (k.seenGood && newest == seen[0].stamp) return true;
   return ChainLooked(k, chain, depth, seen, newest);
