@@ -301,7 +301,7 @@ float PhysicsWorld::Sync(uint32_t slot, bool force) {
 
 [[gnu::always_inline]] inline bool PhysicsWorld::SyncFromHeld(uint32_t slot, Pending& later) {
   const Body& body = bodies_[proxies_[slot].item.body];
-  return PlaceFromBody(slot, body.position, body.rotation, body.scale, later);
+  return PlaceFromBody(slot, body.transform, body.position, body.rotation, body.scale, later);
 }
 
 bool PhysicsWorld::SyncFromHeldApart(uint32_t slot, Pending& later) {
@@ -322,8 +322,8 @@ bool PhysicsWorld::SyncFromHeldApart(uint32_t slot, Pending& later) {
   // The position first, on its own: it brings the other two up to date (the order in which a
   // call's arguments are worked out is the compiler's).
   const Vec3& position = body.transform->position();
-  if (!PlaceFromBody(slot, position, body.transform->rotationAsRead(), body.transform->lossyScaleAsRead(),
-                     later)) {
+  if (!PlaceFromBody(slot, body.transform, position, body.transform->rotationAsRead(),
+                     body.transform->lossyScaleAsRead(), later)) {
     later.place = false;
     later.width = Sync(slot, false);
   }
@@ -384,17 +384,16 @@ bool PhysicsWorld::ChainLooked(ProxyCold& k, const Transform* const* chain, int 
   return false;
 }
 
-[[gnu::always_inline]] inline bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Vec3& bodyPosition,
+[[gnu::always_inline]] inline bool PhysicsWorld::PlaceFromBody(uint32_t slot, const Transform* bodyTransform,
+                                                               const Vec3& bodyPosition,
                                                                const Quat& bodyRotation,
                                                                const Vec3& bodyScale, Pending& later) {
   ProxyCold& k = cold_[slot];
-  Proxy& p = proxies_[slot];
   // Only called in a step where nothing changed parent, and the last such step brought every
   // collider's parent up to date: the collider's own transform need not be read.
   assert(!rehome_ && watch_[slot].transform->parent() == watch_[slot].parent);
   // From the collider up to its body, then down again placing each level as the transform does.
-  if ((k.chainGen != chainGen_ || k.chainTop != bodies_[p.item.body].transform) && !KeepChain(slot))
-    return false;
+  if ((k.chainGen != chainGen_ || k.chainTop != bodyTransform) && !KeepChain(slot)) return false;
   const Transform* const* chain = chainPool_.data() + k.chainAt;
   const int depth = static_cast<int>(k.chainDepth);
   // Read once, before any store below: those could be to the body's placement as far as the
@@ -471,7 +470,7 @@ namespace {
   Lanes posA = a.position, rotA = a.rotation, scaleA = a.scale;
   Lanes posB = b.position, rotB = b.rotation, scaleB = b.scale;
   // The levels both have, side by side; then what is left of the longer chain.
-  while (da > 0 && db > 0) {
+  for (int both = std::min(da, db); both > 0; --both) {
     --da, --db;
     PlaceLevel(*chainA[da], posA, rotA, scaleA);
     PlaceLevel(*chainB[db], posB, rotB, scaleB);

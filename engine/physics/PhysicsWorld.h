@@ -242,8 +242,8 @@ class PhysicsWorld final : public WorldSystem {
   [[gnu::noinline]] bool SyncFromHeldApart(uint32_t slot, Pending& later);
   // Places a collider of a body that is not held from the body's transform down.
   void SyncBelowBody(uint32_t slot, Pending& later);
-  bool PlaceFromBody(uint32_t slot, const Vec3& bodyPosition, const Quat& bodyRotation, const Vec3& bodyScale,
-                     Pending& later);
+  bool PlaceFromBody(uint32_t slot, const Transform* bodyTransform, const Vec3& bodyPosition,
+                     const Quat& bodyRotation, const Vec3& bodyScale, Pending& later);
   // Works out a placement PlaceFromBody left to be done; returns the bounds' ground width.
   float FinishPlace(const Pending& later, const ProxyCold& k, const Transform* const* chainPool,
                     physics_detail::WorldShape& shape, physics_detail::GridBox& box);
