@@ -629,7 +629,10 @@ void PhysicsWorld::SyncProxies() {
   // Colliders go through in batches: first what decides how each is placed, in slot order, then
   // the placements left to be done and what the grid takes from each, in slot order again.
   // The loop is built for each way of asking ahead: which is known before it.
-  auto sweep = [&](auto askAhead, auto askFarAhead) {
+  // Releasing a body leaves it in held_: whether any is held is known for the whole sweep. Taken
+  // by value, so that no store in the sweep makes it read again.
+  const bool anyHeld = !held_.empty();
+  auto sweep = [&, anyHeld](auto askAhead, auto askFarAhead) {
     // A small battle's colliders stay in the near caches and few need placing in a step: its
     // batches are large enough that most hold two placements or more. A large one keeps to the
     // batches the asking ahead is tuned for.
@@ -682,7 +685,7 @@ void PhysicsWorld::SyncProxies() {
               later.width = Sync(slot, false);
             }
           } else {
-            if (!held_.empty() && body.transform->parent()) ReleaseAbove(*body.transform);
+            if (anyHeld && body.transform->parent()) ReleaseAbove(*body.transform);
             SyncBelowBody(slot, later);
           }
         } else {
