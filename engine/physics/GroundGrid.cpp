@@ -56,8 +56,10 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   keepRoom(boxes_);
   keepRoom(slots_);
   keepRoom(lastSlots_);
-  // Last step's order is merged into only if a Finish() made it.
-  merge_ = ordered_;
+  // Last step's order is merged into only if a Finish() made it, and only on a field large
+  // enough to gain by it: with a few hundred items all in the nearest cache, the cell by cell
+  // count places them faster than the merge does even when hardly any changed cell.
+  merge_ = ordered_ && expectedItems >= kMergeFrom;
   ordered_ = false;
   lastSlotCount_ = slotCount_;
   slotCount_ = items_ = 0;

@@ -186,6 +186,8 @@ class GroundGrid {
   }
 
   static constexpr float kFar = 1e9f;
+  // Fewer expected items than this: every step sorts them all (see Begin()).
+  static constexpr size_t kMergeFrom = 1024;
   // The cell of `v` with cells 1 / `inv` wide.
   static int CellAt(float v, float inv) {
     float s = v * inv;
