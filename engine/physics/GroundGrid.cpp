@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -290,35 +291,51 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
     const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
     start_.assign(cells, 0);
     uint32_t* start = start_.data();
-    // Counted two cells on and placed through the next: once every item is placed, each entry
-    // has moved on to where its cell starts. The keys first, so that the counts, all over their
-    // array on a large field, are asked for ahead.
-    for (size_t i = 0; i < n; ++i) recs_[i].key = Key(CellX(recs_[i].key), CellZ(recs_[i].key));
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&start[recs_[i + kAhead].key + 2], 1);
-      ++start[recs_[i].key + 2];
-    }
-    RunningSum(start, cells);
-    // Only the key and slot go straight to their places, all over one array, packed in eight
-    // bytes: boxes sent there too would each take lines more to be read and written back. The
-    // boxes are then read in cell order, asked for ahead as the slots say, and written one after
-    // another.
+    KeyIndex* rec = recs_.data();
     uint64_t* packed = keys_.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&packed[start[recs_[i + kAhead].key + 1]], 1);
-      const KeyIndex r = recs_[i];
-      packed[start[r.key + 1]++] = r.key << 32 | r.index;
-    }
     uint32_t* slots = slots_.data();
     WalkBox* sorted = boxes_.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&boxes[static_cast<uint32_t>(packed[i + kAhead])]);
-      const uint32_t slot = static_cast<uint32_t>(packed[i]);
-      slots[i] = slot;
-      packed[i] >>= 32;
-      ToWalk(boxes[slot], sorted[i]);
-    }
+    // Only the key and slot go straight to their places, all over one array, packed in eight
+    // bytes: boxes sent there too would each take lines more to be read and written back. The
+    // boxes are then read in cell order and written one after another.
+    auto place = [&](auto ahead) {
+      constexpr size_t kAhead = ahead ? 16 : 0;
+      // Counted two cells on and placed through the next: once every item is placed, each entry
+      // has moved on to where its cell starts.
+      if constexpr (ahead) {
+        // The keys first, so that the counts, all over their array on a large field, are asked
+        // for ahead.
+        for (size_t i = 0; i < n; ++i) rec[i].key = Key(CellX(rec[i].key), CellZ(rec[i].key));
+        for (size_t i = 0; i < n; ++i) {
+          if (i + kAhead < n) __builtin_prefetch(&start[rec[i + kAhead].key + 2], 1);
+          ++start[rec[i].key + 2];
+        }
+      } else {
+        for (size_t i = 0; i < n; ++i) {
+          const uint64_t k = Key(CellX(rec[i].key), CellZ(rec[i].key));
+          rec[i].key = k;
+          ++start[k + 2];
+        }
+      }
+      RunningSum(start, cells);
+      for (size_t i = 0; i < n; ++i) {
+        if (ahead && i + kAhead < n) __builtin_prefetch(&packed[start[rec[i + kAhead].key + 1]], 1);
+        const KeyIndex r = rec[i];
+        packed[start[r.key + 1]++] = r.key << 32 | r.index;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (ahead && i + kAhead < n) __builtin_prefetch(&boxes[static_cast<uint32_t>(packed[i + kAhead])]);
+        const uint32_t slot = static_cast<uint32_t>(packed[i]);
+        slots[i] = slot;
+        packed[i] >>= 32;
+        ToWalk(boxes[slot], sorted[i]);
+      }
+    };
+    // A small field's lists are all in the nearest cache: nothing to ask for ahead.
+    if (n < kMergeFrom)
+      place(std::false_type{});
+    else
+      place(std::true_type{});
     return;
   }
   for (size_t i = 0; i < n; ++i) recs_[i].key = Key(CellX(recs_[i].key), CellZ(recs_[i].key));
