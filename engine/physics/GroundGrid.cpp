@@ -59,8 +59,12 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   keepRoom(lastSlots_);
   // Last step's order is merged into only if a Finish() made it, and only on a field large
   // enough to gain by it: with a few hundred items all in the nearest cache, the cell by cell
-  // count places them faster than the merge does even when hardly any changed cell.
-  merge_ = ordered_ && expectedItems >= kMergeFrom;
+  // count places them faster than the merge does even when hardly any changed cell. Each slot's
+  // cell, by which the merge tells the items that moved, is kept only on such a field, and it
+  // must have been kept at the last step too.
+  lastTracked_ = track_;
+  track_ = expectedItems >= kMergeFrom;
+  merge_ = ordered_ && lastTracked_ && track_;
   ordered_ = false;
   lastSlotCount_ = slotCount_;
   slotCount_ = items_ = 0;
@@ -130,12 +134,15 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
   for (auto* v : {&recs_, &spare_})
     if (v->capacity() < count) v->reserve(count + count / 4);
   recs_.resize(count);
-  if (cellOf_.size() != count) cellOf_.resize(count, kNoCell);
   KeyIndex* out = recs_.data();
-  // Also long enough for every slot of last step's order, those past the count gone from their
-  // cell: the merge then asks any of them whether it stayed, with no test of the slot first.
-  stay_.resize(std::max(count, lastSlotCount_));
-  std::fill(stay_.begin() + static_cast<std::ptrdiff_t>(count), stay_.end(), uint8_t{0});
+  const bool track = track_;
+  if (track) {
+    if (cellOf_.size() != count) cellOf_.resize(count, kNoCell);
+    // Also long enough for every slot of last step's order, those past the count gone from their
+    // cell: the merge then asks any of them whether it stayed, with no test of the slot first.
+    stay_.resize(std::max(count, lastSlotCount_));
+    std::fill(stay_.begin() + static_cast<std::ptrdiff_t>(count), stay_.end(), uint8_t{0});
+  }
   uint64_t* cellOf = cellOf_.data();
   uint8_t* stay = stay_.data();
   // When last step's order is kept, only items new to their cell are sorted.
@@ -158,62 +165,71 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
   // Kept in registers: left as constants, they are loaded and spread again for every item.
   __asm__("" : "+x"(far), "+x"(nearFar));
 #endif
-  for (size_t i = 0; i < count; ++i) {
-    const GridBox& box = boxes[i];
-    if (!box.live) {
-      cellOf[i] = kNoCell;
-      stay[i] = 0;
-      ++outside;
-      continue;
+  // Cells by slot written only when tracked: a template, not a test per item.
+  auto addAll = [&](auto tracked) {
+    constexpr bool kTrack = decltype(tracked)::value;
+    for (size_t i = 0; i < count; ++i) {
+      const GridBox& box = boxes[i];
+      if (!box.live) {
+        if constexpr (kTrack) cellOf[i] = kNoCell, stay[i] = 0;
+        ++outside;
+        continue;
+      }
+#ifdef __SSE2__
+      const __m128 ground = _mm_load_ps(&box.minx);
+      lo = _mm_min_ps(ground, lo);
+      hi = _mm_max_ps(ground, hi);
+#else
+      e.minx = std::min(e.minx, box.minx);
+      e.minz = std::min(e.minz, box.minz);
+      e.maxx = std::max(e.maxx, box.maxx);
+      e.maxz = std::max(e.maxz, box.maxz);
+#endif
+      const uint32_t slot = static_cast<uint32_t>(i);
+#ifdef __SSE2__
+      // Lanes 0 and 2: maxx - minx and maxz - minz, as the scalar differences.
+      const __m128 span = _mm_sub_ps(_mm_shuffle_ps(ground, ground, _MM_SHUFFLE(3, 3, 1, 1)), ground);
+      const bool tooWide = (_mm_movemask_ps(_mm_cmpgt_ps(span, wide)) & 5) != 0;
+#else
+      const bool tooWide = box.maxx - box.minx > cell || box.maxz - box.minz > cell;
+#endif
+      if (tooWide) {
+        refused.push_back(slot);
+        if constexpr (kTrack) cellOf[i] = kNoCell, stay[i] = 0;
+        ++outside;
+        continue;
+      }
+#ifdef __SSE2__
+      const __m128 at = _mm_min_ps(_mm_max_ps(_mm_mul_ps(ground, scale), nearFar), far);
+      atLo = _mm_min_ps(atLo, at);
+      atHi = _mm_max_ps(atHi, at);
+      // The two cells side by side, z low and x high, as PackCell() has them.
+      uint64_t packed;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed),
+                       _mm_shuffle_epi32(Floor(at), _MM_SHUFFLE(3, 1, 0, 2)));
+#else
+      const int cx = CellAt(box.minx, inv), cz = CellAt(box.minz, inv);
+      minCx = std::min(minCx, cx);
+      maxCx = std::max(maxCx, cx);
+      minCz = std::min(minCz, cz);
+      maxCz = std::max(maxCz, cz);
+      const uint64_t packed = PackCell(cx, cz);
+#endif
+      bool moved = true;
+      if constexpr (kTrack) {
+        moved = cellOf[i] != packed;
+        cellOf[i] = packed;
+        stay[i] = !moved;
+      }
+      // Written either way and kept or not: the list is where the loop is, and nothing waits on it.
+      *out = {packed, slot};
+      out += all | moved;
     }
-#ifdef __SSE2__
-    const __m128 ground = _mm_load_ps(&box.minx);
-    lo = _mm_min_ps(ground, lo);
-    hi = _mm_max_ps(ground, hi);
-#else
-    e.minx = std::min(e.minx, box.minx);
-    e.minz = std::min(e.minz, box.minz);
-    e.maxx = std::max(e.maxx, box.maxx);
-    e.maxz = std::max(e.maxz, box.maxz);
-#endif
-    const uint32_t slot = static_cast<uint32_t>(i);
-#ifdef __SSE2__
-    // Lanes 0 and 2: maxx - minx and maxz - minz, as the scalar differences.
-    const __m128 span = _mm_sub_ps(_mm_shuffle_ps(ground, ground, _MM_SHUFFLE(3, 3, 1, 1)), ground);
-    const bool tooWide = (_mm_movemask_ps(_mm_cmpgt_ps(span, wide)) & 5) != 0;
-#else
-    const bool tooWide = box.maxx - box.minx > cell || box.maxz - box.minz > cell;
-#endif
-    if (tooWide) {
-      refused.push_back(slot);
-      cellOf[i] = kNoCell;
-      stay[i] = 0;
-      ++outside;
-      continue;
-    }
-#ifdef __SSE2__
-    const __m128 at = _mm_min_ps(_mm_max_ps(_mm_mul_ps(ground, scale), nearFar), far);
-    atLo = _mm_min_ps(atLo, at);
-    atHi = _mm_max_ps(atHi, at);
-    // The two cells side by side, z low and x high, as PackCell() has them.
-    uint64_t packed;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed),
-                     _mm_shuffle_epi32(Floor(at), _MM_SHUFFLE(3, 1, 0, 2)));
-#else
-    const int cx = CellAt(box.minx, inv), cz = CellAt(box.minz, inv);
-    minCx = std::min(minCx, cx);
-    maxCx = std::max(maxCx, cx);
-    minCz = std::min(minCz, cz);
-    maxCz = std::max(maxCz, cz);
-    const uint64_t packed = PackCell(cx, cz);
-#endif
-    const bool moved = cellOf[i] != packed;
-    cellOf[i] = packed;
-    stay[i] = !moved;
-    // Written either way and kept or not: the list is where the loop is, and nothing waits on it.
-    *out = {packed, slot};
-    out += all | moved;
-  }
+  };
+  if (track)
+    addAll(std::true_type{});
+  else
+    addAll(std::false_type{});
 #ifdef __SSE2__
   alignas(16) float low[4], high[4];
   _mm_store_ps(low, lo);
