@@ -334,6 +334,17 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
         }
       }
       RunningSum(start, cells);
+      if constexpr (!ahead) {
+        // Every list in the nearest cache: each item's key, slot and box straight to its place.
+        for (size_t i = 0; i < n; ++i) {
+          const KeyIndex r = rec[i];
+          const uint32_t at = start[r.key + 1]++;
+          packed[at] = r.key;
+          slots[at] = r.index;
+          ToWalk(boxes[r.index], sorted[at]);
+        }
+        return;
+      }
       for (size_t i = 0; i < n; ++i) {
         if (ahead && i + kAhead < n) __builtin_prefetch(&packed[start[rec[i + kAhead].key + 1]], 1);
         const KeyIndex r = rec[i];
