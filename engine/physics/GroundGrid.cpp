@@ -1,11 +1,13 @@
 #include "engine/physics/GroundGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -515,6 +517,8 @@ struct Probe {
   uint32_t row, slot;
 };
 
+static_assert(sizeof(SlotPair) == 8 && offsetof(SlotPair, b) == 4);
+
 // Writes the pair of p with every item of [from, to) and moves the count on for those that pass.
 // Every candidate is written: a quarter or so pass, too many and too irregular a share for a
 // branch to guess.
@@ -536,8 +540,10 @@ size_t ScanRun(const Probe p, const WalkBox* box, const uint32_t* slot, size_t f
 #endif
     bool meet = !apart & (q.body != p.body) & (((p.row >> q.layer) & 1) != 0);
     if constexpr (!kOwnFlag) meet &= (q.flags & anyFlags) != 0;
-    at[count].a = p.slot;
-    at[count].b = slot[b];
+    // Both slots in one store, as the pair lies in memory.
+    const uint64_t pair = std::endian::native == std::endian::little ? uint64_t{slot[b]} << 32 | p.slot
+                                                                     : uint64_t{p.slot} << 32 | slot[b];
+    std::memcpy(static_cast<void*>(&at[count]), &pair, sizeof pair);
     count += meet;
   }
   return count;
