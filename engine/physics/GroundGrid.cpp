@@ -1,11 +1,14 @@
 #include "engine/physics/GroundGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -56,8 +59,14 @@ void GroundGrid::Begin(float cellSize, size_t expectedItems) {
   keepRoom(boxes_);
   keepRoom(slots_);
   keepRoom(lastSlots_);
-  // Last step's order is merged into only if a Finish() made it.
-  merge_ = ordered_;
+  // Last step's order is merged into only if a Finish() made it, and only on a field large
+  // enough to gain by it: with a few hundred items all in the nearest cache, the cell by cell
+  // count places them faster than the merge does even when hardly any changed cell. Each slot's
+  // cell, by which the merge tells the items that moved, is kept only on such a field, and it
+  // must have been kept at the last step too.
+  lastTracked_ = track_;
+  track_ = expectedItems >= kMergeFrom;
+  merge_ = ordered_ && lastTracked_ && track_;
   ordered_ = false;
   lastSlotCount_ = slotCount_;
   slotCount_ = items_ = 0;
@@ -127,12 +136,15 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
   for (auto* v : {&recs_, &spare_})
     if (v->capacity() < count) v->reserve(count + count / 4);
   recs_.resize(count);
-  if (cellOf_.size() != count) cellOf_.resize(count, kNoCell);
   KeyIndex* out = recs_.data();
-  // Also long enough for every slot of last step's order, those past the count gone from their
-  // cell: the merge then asks any of them whether it stayed, with no test of the slot first.
-  stay_.resize(std::max(count, lastSlotCount_));
-  std::fill(stay_.begin() + static_cast<std::ptrdiff_t>(count), stay_.end(), uint8_t{0});
+  const bool track = track_;
+  if (track) {
+    if (cellOf_.size() != count) cellOf_.resize(count, kNoCell);
+    // Also long enough for every slot of last step's order, those past the count gone from their
+    // cell: the merge then asks any of them whether it stayed, with no test of the slot first.
+    stay_.resize(std::max(count, lastSlotCount_));
+    std::fill(stay_.begin() + static_cast<std::ptrdiff_t>(count), stay_.end(), uint8_t{0});
+  }
   uint64_t* cellOf = cellOf_.data();
   uint8_t* stay = stay_.data();
   // When last step's order is kept, only items new to their cell are sorted.
@@ -155,62 +167,71 @@ GroundGrid::Extent GroundGrid::AddLive(const GridBox* boxes, size_t count, std::
   // Kept in registers: left as constants, they are loaded and spread again for every item.
   __asm__("" : "+x"(far), "+x"(nearFar));
 #endif
-  for (size_t i = 0; i < count; ++i) {
-    const GridBox& box = boxes[i];
-    if (!box.live) {
-      cellOf[i] = kNoCell;
-      stay[i] = 0;
-      ++outside;
-      continue;
+  // Cells by slot written only when tracked: a template, not a test per item.
+  auto addAll = [&](auto tracked) {
+    constexpr bool kTrack = decltype(tracked)::value;
+    for (size_t i = 0; i < count; ++i) {
+      const GridBox& box = boxes[i];
+      if (!box.live) {
+        if constexpr (kTrack) cellOf[i] = kNoCell, stay[i] = 0;
+        ++outside;
+        continue;
+      }
+#ifdef __SSE2__
+      const __m128 ground = _mm_load_ps(&box.minx);
+      lo = _mm_min_ps(ground, lo);
+      hi = _mm_max_ps(ground, hi);
+#else
+      e.minx = std::min(e.minx, box.minx);
+      e.minz = std::min(e.minz, box.minz);
+      e.maxx = std::max(e.maxx, box.maxx);
+      e.maxz = std::max(e.maxz, box.maxz);
+#endif
+      const uint32_t slot = static_cast<uint32_t>(i);
+#ifdef __SSE2__
+      // Lanes 0 and 2: maxx - minx and maxz - minz, as the scalar differences.
+      const __m128 span = _mm_sub_ps(_mm_shuffle_ps(ground, ground, _MM_SHUFFLE(3, 3, 1, 1)), ground);
+      const bool tooWide = (_mm_movemask_ps(_mm_cmpgt_ps(span, wide)) & 5) != 0;
+#else
+      const bool tooWide = box.maxx - box.minx > cell || box.maxz - box.minz > cell;
+#endif
+      if (tooWide) {
+        refused.push_back(slot);
+        if constexpr (kTrack) cellOf[i] = kNoCell, stay[i] = 0;
+        ++outside;
+        continue;
+      }
+#ifdef __SSE2__
+      const __m128 at = _mm_min_ps(_mm_max_ps(_mm_mul_ps(ground, scale), nearFar), far);
+      atLo = _mm_min_ps(atLo, at);
+      atHi = _mm_max_ps(atHi, at);
+      // The two cells side by side, z low and x high, as PackCell() has them.
+      uint64_t packed;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed),
+                       _mm_shuffle_epi32(Floor(at), _MM_SHUFFLE(3, 1, 0, 2)));
+#else
+      const int cx = CellAt(box.minx, inv), cz = CellAt(box.minz, inv);
+      minCx = std::min(minCx, cx);
+      maxCx = std::max(maxCx, cx);
+      minCz = std::min(minCz, cz);
+      maxCz = std::max(maxCz, cz);
+      const uint64_t packed = PackCell(cx, cz);
+#endif
+      bool moved = true;
+      if constexpr (kTrack) {
+        moved = cellOf[i] != packed;
+        cellOf[i] = packed;
+        stay[i] = !moved;
+      }
+      // Written either way and kept or not: the list is where the loop is, and nothing waits on it.
+      *out = {packed, slot};
+      out += all | moved;
     }
-#ifdef __SSE2__
-    const __m128 ground = _mm_load_ps(&box.minx);
-    lo = _mm_min_ps(ground, lo);
-    hi = _mm_max_ps(ground, hi);
-#else
-    e.minx = std::min(e.minx, box.minx);
-    e.minz = std::min(e.minz, box.minz);
-    e.maxx = std::max(e.maxx, box.maxx);
-    e.maxz = std::max(e.maxz, box.maxz);
-#endif
-    const uint32_t slot = static_cast<uint32_t>(i);
-#ifdef __SSE2__
-    // Lanes 0 and 2: maxx - minx and maxz - minz, as the scalar differences.
-    const __m128 span = _mm_sub_ps(_mm_shuffle_ps(ground, ground, _MM_SHUFFLE(3, 3, 1, 1)), ground);
-    const bool tooWide = (_mm_movemask_ps(_mm_cmpgt_ps(span, wide)) & 5) != 0;
-#else
-    const bool tooWide = box.maxx - box.minx > cell || box.maxz - box.minz > cell;
-#endif
-    if (tooWide) {
-      refused.push_back(slot);
-      cellOf[i] = kNoCell;
-      stay[i] = 0;
-      ++outside;
-      continue;
-    }
-#ifdef __SSE2__
-    const __m128 at = _mm_min_ps(_mm_max_ps(_mm_mul_ps(ground, scale), nearFar), far);
-    atLo = _mm_min_ps(atLo, at);
-    atHi = _mm_max_ps(atHi, at);
-    // The two cells side by side, z low and x high, as PackCell() has them.
-    uint64_t packed;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed),
-                     _mm_shuffle_epi32(Floor(at), _MM_SHUFFLE(3, 1, 0, 2)));
-#else
-    const int cx = CellAt(box.minx, inv), cz = CellAt(box.minz, inv);
-    minCx = std::min(minCx, cx);
-    maxCx = std::max(maxCx, cx);
-    minCz = std::min(minCz, cz);
-    maxCz = std::max(maxCz, cz);
-    const uint64_t packed = PackCell(cx, cz);
-#endif
-    const bool moved = cellOf[i] != packed;
-    cellOf[i] = packed;
-    stay[i] = !moved;
-    // Written either way and kept or not: the list is where the loop is, and nothing waits on it.
-    *out = {packed, slot};
-    out += all | moved;
-  }
+  };
+  if (track)
+    addAll(std::true_type{});
+  else
+    addAll(std::false_type{});
 #ifdef __SSE2__
   alignas(16) float low[4], high[4];
   _mm_store_ps(low, lo);
@@ -288,35 +309,62 @@ void GroundGrid::SortAll(const GridBox* boxes, uint64_t maxKey) {
     const size_t cells = static_cast<size_t>(maxKey) + width_ + 4;
     start_.assign(cells, 0);
     uint32_t* start = start_.data();
-    // Counted two cells on and placed through the next: once every item is placed, each entry
-    // has moved on to where its cell starts. The keys first, so that the counts, all over their
-    // array on a large field, are asked for ahead.
-    for (size_t i = 0; i < n; ++i) recs_[i].key = Key(CellX(recs_[i].key), CellZ(recs_[i].key));
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&start[recs_[i + kAhead].key + 2], 1);
-      ++start[recs_[i].key + 2];
-    }
-    RunningSum(start, cells);
-    // Only the key and slot go straight to their places, all over one array, packed in eight
-    // bytes: boxes sent there too would each take lines more to be read and written back. The
-    // boxes are then read in cell order, asked for ahead as the slots say, and written one after
-    // another.
+    KeyIndex* rec = recs_.data();
     uint64_t* packed = keys_.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&packed[start[recs_[i + kAhead].key + 1]], 1);
-      const KeyIndex r = recs_[i];
-      packed[start[r.key + 1]++] = r.key << 32 | r.index;
-    }
     uint32_t* slots = slots_.data();
     WalkBox* sorted = boxes_.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&boxes[static_cast<uint32_t>(packed[i + kAhead])]);
-      const uint32_t slot = static_cast<uint32_t>(packed[i]);
-      slots[i] = slot;
-      packed[i] >>= 32;
-      ToWalk(boxes[slot], sorted[i]);
-    }
+    // Only the key and slot go straight to their places, all over one array, packed in eight
+    // bytes: boxes sent there too would each take lines more to be read and written back. The
+    // boxes are then read in cell order and written one after another.
+    auto place = [&](auto ahead) {
+      constexpr size_t kAhead = ahead ? 16 : 0;
+      // Counted two cells on and placed through the next: once every item is placed, each entry
+      // has moved on to where its cell starts.
+      if constexpr (ahead) {
+        // The keys first, so that the counts, all over their array on a large field, are asked
+        // for ahead.
+        for (size_t i = 0; i < n; ++i) rec[i].key = Key(CellX(rec[i].key), CellZ(rec[i].key));
+        for (size_t i = 0; i < n; ++i) {
+          if (i + kAhead < n) __builtin_prefetch(&start[rec[i + kAhead].key + 2], 1);
+          ++start[rec[i].key + 2];
+        }
+      } else {
+        for (size_t i = 0; i < n; ++i) {
+          const uint64_t k = Key(CellX(rec[i].key), CellZ(rec[i].key));
+          rec[i].key = k;
+          ++start[k + 2];
+        }
+      }
+      RunningSum(start, cells);
+      if constexpr (!ahead) {
+        // Every list in the nearest cache: each item's key, slot and box straight to its place.
+        for (size_t i = 0; i < n; ++i) {
+          const KeyIndex r = rec[i];
+          const uint32_t at = start[r.key + 1]++;
+          packed[at] = r.key;
+          slots[at] = r.index;
+          ToWalk(boxes[r.index], sorted[at]);
+        }
+        return;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (ahead && i + kAhead < n) __builtin_prefetch(&packed[start[rec[i + kAhead].key + 1]], 1);
+        const KeyIndex r = rec[i];
+        packed[start[r.key + 1]++] = r.key << 32 | r.index;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (ahead && i + kAhead < n) __builtin_prefetch(&boxes[static_cast<uint32_t>(packed[i + kAhead])]);
+        const uint32_t slot = static_cast<uint32_t>(packed[i]);
+        slots[i] = slot;
+        packed[i] >>= 32;
+        ToWalk(boxes[slot], sorted[i]);
+      }
+    };
+    // A small field's lists are all in the nearest cache: nothing to ask for ahead.
+    if (n < kMergeFrom)
+      place(std::false_type{});
+    else
+      place(std::true_type{});
     return;
   }
   for (size_t i = 0; i < n; ++i) recs_[i].key = Key(CellX(recs_[i].key), CellZ(recs_[i].key));
@@ -469,6 +517,8 @@ struct Probe {
   uint32_t row, slot;
 };
 
+static_assert(sizeof(SlotPair) == 8 && offsetof(SlotPair, b) == 4);
+
 // Writes the pair of p with every item of [from, to) and moves the count on for those that pass.
 // Every candidate is written: a quarter or so pass, too many and too irregular a share for a
 // branch to guess.
@@ -490,8 +540,10 @@ size_t ScanRun(const Probe p, const WalkBox* box, const uint32_t* slot, size_t f
 #endif
     bool meet = !apart & (q.body != p.body) & (((p.row >> q.layer) & 1) != 0);
     if constexpr (!kOwnFlag) meet &= (q.flags & anyFlags) != 0;
-    at[count].a = p.slot;
-    at[count].b = slot[b];
+    // Both slots in one store, as the pair lies in memory.
+    const uint64_t pair = std::endian::native == std::endian::little ? uint64_t{slot[b]} << 32 | p.slot
+                                                                     : uint64_t{p.slot} << 32 | slot[b];
+    std::memcpy(static_cast<void*>(&at[count]), &pair, sizeof pair);
     count += meet;
   }
   return count;

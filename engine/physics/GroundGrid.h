@@ -186,6 +186,8 @@ class GroundGrid {
   }
 
   static constexpr float kFar = 1e9f;
+  // Fewer expected items than this: every step sorts them all (see Begin()).
+  static constexpr size_t kMergeFrom = 1024;
   // The cell of `v` with cells 1 / `inv` wide.
   static int CellAt(float v, float inv) {
     float s = v * inv;
@@ -209,7 +211,7 @@ class GroundGrid {
   // Each added item's slot and, until Finish() turns it into the cell key, its cell packed: all
   // of them, or when last step's order is kept, only those that are new to their cell.
   std::vector<KeyIndex> recs_, spare_;
-  // Every slot's cell as last added, packed (kNoCell: not in the grid).
+  // Every slot's cell as last added, packed (kNoCell: not in the grid), when tracked.
   std::vector<uint64_t> cellOf_;
   // By slot: still in the cell it was in at the last Finish().
   std::vector<uint8_t> stay_;
@@ -217,6 +219,8 @@ class GroundGrid {
   size_t slotCount_ = 0, items_ = 0, lastSlotCount_ = 0;
   // Whether last step's order is there to merge into, and the frame its keys were made in.
   bool ordered_ = false, merge_ = false, lastDense_ = false;
+  // Whether cellOf_ and stay_ are kept up to date this step and were at the last.
+  bool track_ = false, lastTracked_ = false;
   int lastMinCx_ = 0, lastMinCz_ = 0, lastMaxCx_ = -1, lastMaxCz_ = -1;
   uint64_t lastWidth_ = 3;
   // Last step's keys_ and slots_ while the merge reads them.

@@ -312,7 +312,9 @@ Built Build(GroundGrid& grid, const std::vector<GridBox>& boxes, float cell) {
 }
 
 TEST(GroundGrid, KeepingLastStepsOrderGivesTheOrderOfASortFromScratch) {
-  for (const int bodies : {30, 700}) {
+  // 512 bodies: about as many items as a grid needs to keep last step's order, the count going
+  // past that and back more than once.
+  for (const int bodies : {30, 512, 700}) {
     ChangingField field(bodies, 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(bodies));
     GroundGrid kept;
     for (int step = 0; step < 120; ++step) {
