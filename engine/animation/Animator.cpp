@@ -582,7 +582,10 @@ void Animator::AdvanceAll(const std::vector<Animator*>& list, float dt, PoseSamp
   }
 }
 
-void Animator::WritePose(PoseSampleCache& cache, const HandleTable& handles, uint64_t& worldClock) {
+// Inlined into Advance, its only caller: a second call per animator saved its registers again and
+// loaded the controller, state and clip a second time.
+[[gnu::always_inline]] inline void Animator::WritePose(PoseSampleCache& cache, const HandleTable& handles,
+                                                       uint64_t& worldClock) {
   const AnimatorState& s = controller_->states[state_];
   if (!s.clip || s.curves.empty()) return;  // a clip of events alone moves no bone
   const AnimationClip& clip = *s.clip;

@@ -1,5 +1,7 @@
 #include "engine/animation/PoseSampleCache.h"
 
+#include <algorithm>
+
 #include "engine/animation/AnimatorController.h"
 #include "engine/animation/FastEuler.h"
 
@@ -60,11 +62,11 @@ const PoseSampleCache::Sample* PoseSampleCache::GetElsewhere(
 
 const PoseSampleCache::Sample* PoseSampleCache::Add(Table& table, const AnimationClip& clip, float t,
                                                     uint32_t bits) {
-  const uint32_t set = (bits * 2654435769u) >> (32 - kSetBits);
+  const uint32_t set = SetOf(bits);
   uint8_t& victim = table.next[set];
   const uint32_t w = victim;
   victim = static_cast<uint8_t>((w + 1) % kWays);
-  table.keys[set * kWays + w] = kFilled | bits;
+  table.keys[set * kWays + w] = bits;
   Sample* out = table.samples.get() + (set * kWays + w) * table.curves;
   Fill(clip, t, out);
   lastKey_ = kFilled | bits;
@@ -75,7 +77,9 @@ const PoseSampleCache::Sample* PoseSampleCache::Add(Table& table, const Animatio
 void PoseSampleCache::Reset(Table& table, const std::shared_ptr<const AnimationClip>& clip) {
   table.keeper = clip;
   table.curves = clip->curves.size();
-  table.keys.assign(kSets * kWays, 0);
+  table.keys.resize(kSets * kWays);
+  for (uint32_t set = 0; set < kSets; ++set)
+    std::fill_n(table.keys.begin() + set * kWays, kWays, EmptyKey(set));
   table.next.assign(kSets, 0);
   const size_t room = size_t{kSets} * kWays * table.curves;
   if (table.room < room) {

@@ -6,6 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Math.h"
 
@@ -56,7 +60,7 @@ class PoseSampleCache {
     // reused, so a clip built later where the old one lived is told apart.
     std::weak_ptr<const AnimationClip> keeper;
     size_t curves = 0;
-    std::vector<uint64_t> keys;  // per slot: the time's bits with bit 32 set, or 0 when empty
+    std::vector<uint32_t> keys;  // per slot: the time's bits, or EmptyKey(set) when empty
     std::vector<uint8_t> next;   // per set: the way to replace next
     // Per slot, `curves` samples. Left unwritten until used, so the pages of times never played
     // are never touched.
@@ -80,8 +84,14 @@ class PoseSampleCache {
   static void Reset(Table& table, const std::shared_ptr<const AnimationClip>& clip);
   static void Fill(const AnimationClip& clip, float t, Sample* out);
 
-  // A key: the time's bits with bit 32 set, so that 0 marks an empty slot.
+  // The last answer's key: the time's bits with bit 32 set, so that 0 is no time.
   static constexpr uint64_t kFilled = uint64_t{1} << 32;
+  // Fibonacci hashing spreads the low mantissa bits, where nearby clip times differ.
+  static uint32_t SetOf(uint32_t bits) { return (bits * 2654435769u) >> (32 - kSetBits); }
+  // An empty slot holds the bits of a time that belongs to another set, so that no time looked up
+  // in this one can match it: every bit pattern is some float, and none is free to mark a hole.
+  static uint32_t EmptyKey(uint32_t set) { return set == SetOf(0) ? 1u : 0u; }
+  static_assert((1u * 2654435769u) >> (32 - kSetBits) != 0, "the empty key of set 0 lies elsewhere");
   static Front& FrontOf(Front* front, const AnimationClip* clip) {
     const uint64_t address = reinterpret_cast<uintptr_t>(clip);
     return front[(address * 0x9E3779B97F4A7C15ull) >> (64 - kFrontBits)];
@@ -102,17 +112,22 @@ class PoseSampleCache {
 };
 
 inline bool PoseSampleCache::Find(const Table& table, uint32_t bits) {
-  const uint64_t key = kFilled | bits;
-  // Fibonacci hashing spreads the low mantissa bits, where nearby clip times differ.
-  const uint32_t set = (bits * 2654435769u) >> (32 - kSetBits);
-  const uint64_t* keys = table.keys.data() + set * kWays;
+  const uint32_t set = SetOf(bits);
+  const uint32_t* keys = table.keys.data() + set * kWays;
   // All ways at once, with no branch on which one holds the time: that way is as good as random,
   // and a branch per way missed its guess on most lookups. A time is kept in at most one way.
   uint32_t hits = 0;
-  for (uint32_t w = 0; w < kWays; ++w) hits |= static_cast<uint32_t>(keys[w] == key) << w;
+#if defined(__SSE2__)
+  static_assert(kWays == 4, "a set's keys are one vector");
+  const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys)),
+                                       _mm_set1_epi32(static_cast<int>(bits)));
+  hits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+#else
+  for (uint32_t w = 0; w < kWays; ++w) hits |= static_cast<uint32_t>(keys[w] == bits) << w;
+#endif
   if (!hits) return false;
   const uint32_t w = static_cast<uint32_t>(std::countr_zero(hits));
-  lastKey_ = key;
+  lastKey_ = kFilled | bits;
   lastSamples_ = table.samples.get() + (set * kWays + w) * table.curves;
   return true;
 }

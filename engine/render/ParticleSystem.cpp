@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
@@ -146,11 +151,29 @@ void ParticleSystem::Simulate(float dt) {
   const Vec3 gravity{0, -9.81f * gravityModifier, 0};
   const float keep = drag > 0 ? std::max(0.0f, 1 - drag * dt) : 1;
   const Vec3 g = localSpace ? glm::inverse(transform().rotation()) * gravity : gravity;
+#if defined(__SSE2__)
+  // Lane by lane the same float operations as the plain loop below. Velocity and age are one vector
+  // (age gains dt and is kept times exactly 1), the position another whose last lane, the
+  // velocity's x, the velocity's own store then rewrites.
+  static_assert(offsetof(Particle, velocity) == offsetof(Particle, position) + 3 * sizeof(float) &&
+                    offsetof(Particle, age) == offsetof(Particle, velocity) + 3 * sizeof(float),
+                "position, velocity and age lie in a row");
+  const Vec3 gdt = g * dt;
+  const __m128 add = _mm_setr_ps(gdt.x, gdt.y, gdt.z, dt), times = _mm_setr_ps(keep, keep, keep, 1);
+  const __m128 step = _mm_set1_ps(dt);
+  for (Particle& p : particles_) {
+    const __m128 position = _mm_loadu_ps(&p.position.x);
+    const __m128 velocityAge = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(&p.velocity.x), add), times);
+    _mm_storeu_ps(&p.position.x, _mm_add_ps(position, _mm_mul_ps(velocityAge, step)));
+    _mm_storeu_ps(&p.velocity.x, velocityAge);
+  }
+#else
   for (Particle& p : particles_) {
     p.age += dt;
     p.velocity = (p.velocity + g * dt) * keep;
     p.position += p.velocity * dt;
   }
+#endif
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 
   if (!emitting_) return;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -220,6 +222,55 @@ TEST_F(ParticleSystemTest, ColourAndSizeFollowTheLifetimeKeys) {
     p.age = c.age;
     EXPECT_NEAR(glm::distance(ps.ColorOf(p), c.color), 0, 1e-5f) << "age " << c.age;
     EXPECT_NEAR(ps.SizeOf(p), c.size, 1e-5f) << "age " << c.age;
+  }
+}
+
+// Each step moves every particle with exactly the float operations of the formulas below, one
+// vector at a time, whatever the drag, gravity and space; the dead go and the living keep order.
+TEST_F(ParticleSystemTest, EachStepMovesParticlesByTheSameFloatOperations) {
+  struct Case {
+    float drag, gravity;
+    bool localSpace;
+    float step;
+  };
+  const Case cases[] = {
+      {0, 0, false, 0.1f}, {0.3f, 0.7f, false, 0.02f}, {2, -1.5f, true, 1.0f / 60}, {50, 1, false, 0.05f}};
+  for (const Case& c : cases) {
+    ParticleSystem& ps = Effect([&](ParticleSystem& p) {
+      p.looping = true;
+      p.rateOverTime = 40;
+      p.startLifetime = {0.2f, 1.5f};
+      p.startSpeed = {1, 6};
+      p.drag = c.drag;
+      p.gravityModifier = c.gravity;
+      p.localSpace = c.localSpace;
+    });
+    ps.transform().SetRotation(engine::EulerToQuat({20, 70, -30}));
+    Run(ps, 0.5f, c.step);
+    ps.Stop();  // from here a step only moves and removes
+    ASSERT_GT(ps.particleCount(), 3);
+    while (ps.particleCount() > 0) {
+      const float dt = c.step;
+      const Vec3 gravity{0, -9.81f * c.gravity, 0};
+      const float keep = c.drag > 0 ? std::max(0.0f, 1 - c.drag * dt) : 1;
+      const Vec3 g = c.localSpace ? glm::inverse(ps.transform().rotation()) * gravity : gravity;
+      std::vector<ParticleSystem::Particle> want;
+      for (ParticleSystem::Particle p : ps.particles()) {
+        p.age += dt;
+        p.velocity = (p.velocity + g * dt) * keep;
+        p.position += p.velocity * dt;
+        if (p.age < p.lifetime) want.push_back(p);
+      }
+      ps.Simulate(dt);
+      ASSERT_EQ(ps.particles().size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) {
+        const ParticleSystem::Particle& got = ps.particles()[i];
+        EXPECT_EQ(std::memcmp(&got.position, &want[i].position, sizeof(Vec3)), 0) << i;
+        EXPECT_EQ(std::memcmp(&got.velocity, &want[i].velocity, sizeof(Vec3)), 0) << i;
+        EXPECT_EQ(std::memcmp(&got.age, &want[i].age, sizeof(float)), 0) << i;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 
