@@ -1,5 +1,7 @@
 #pragma once
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -122,6 +124,16 @@ class Transform final : public Object {
   }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
+  // Whether SetRotation stores a rotation of finite parts, none of them -0, as its own local rotation
+  // (normalised as SetLocalRotation normalises): on a root, or under a parent whose world rotation is
+  // known good and exactly the identity. A writer that knows its rotation's form can then normalise
+  // it for less and store it with SetLocalRotationNormalized.
+  bool RotationGoesLocal() const {
+    if (!parent_) return true;
+    const Quat& r = parent_->rotation_;
+    return parent_->Current() && r.w == 1.0f &&
+           (std::bit_cast<uint32_t>(r.x) | std::bit_cast<uint32_t>(r.y) | std::bit_cast<uint32_t>(r.z)) == 0;
+  }
   void SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
   void SetPositionAndRotation(const Vec3& p, const Quat& q);
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -355,17 +357,18 @@ struct ParentCase {
   Vec3 position;
   Quat rotation;
   Vec3 scale;
+  bool goesLocal;  // a world rotation written under it is its own local rotation
 };
 
 const ParentCase kParents[] = {
-    {"identity", {0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}},
-    {"identity_moved", {3, -0.0f, -2.5f}, {1, 0, 0, 0}, {1, 1, 1}},
-    {"negative_zero_axis", {0, 0, 0}, {1, -0.0f, 0, 0}, {1, 1, 1}},
-    {"negative_zero_w", {0, 0, 0}, {-1, 0, 0, 0}, {1, 1, 1}},
-    {"yawed", {1, 2, 3}, {0.70710677f, 0, 0.70710677f, 0}, {1, 1, 1}},
-    {"identity_scaled", {0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0.5f}},
-    {"identity_flat", {0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1}},
-    {"unnormalised", {0, 1, 0}, {2, 0, 0, 0}, {1, 1, 1}},
+    {"identity", {0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}, true},
+    {"identity_moved", {3, -0.0f, -2.5f}, {1, 0, 0, 0}, {1, 1, 1}, true},
+    {"negative_zero_axis", {0, 0, 0}, {1, -0.0f, 0, 0}, {1, 1, 1}, false},
+    {"negative_zero_w", {0, 0, 0}, {-1, 0, 0, 0}, {1, 1, 1}, false},
+    {"yawed", {1, 2, 3}, {0.70710677f, 0, 0.70710677f, 0}, {1, 1, 1}, false},
+    {"identity_scaled", {0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0.5f}, true},
+    {"identity_flat", {0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1}, true},
+    {"unnormalised", {0, 1, 0}, {2, 0, 0, 0}, {1, 1, 1}, false},
 };
 
 const Vec3 kTargets[] = {{1.5f, -2, 7},       {-0.0f, 0, -0.0f},    {0, -0.0f, 0}, {3, -0.0f, -2.5f},
@@ -412,6 +415,16 @@ TEST_P(WorldWrites, StoreTheBitsOfThePlainInverse) {
       const Quat wantRot = glm::normalize(glm::inverse(pr) * q);
       t.SetRotation(q);
       EXPECT_TRUE(SameBits(t.localRotation(), wantRot)) << q.w << "," << q.y;
+      // Where the transform says so, a turn of finite parts none of them -0 is stored as itself,
+      // normalised: the form a troop's turn is written in.
+      EXPECT_EQ(t.RotationGoesLocal(), pc.goesLocal);
+      const bool noNegativeZero =
+          std::bit_cast<uint32_t>(q.x) != 0x80000000u && std::bit_cast<uint32_t>(q.y) != 0x80000000u &&
+          std::bit_cast<uint32_t>(q.z) != 0x80000000u && std::bit_cast<uint32_t>(q.w) != 0x80000000u;
+      if (pc.goesLocal && noNegativeZero) {
+        EXPECT_TRUE(SameBits(t.localRotation(), glm::dot(q, q) == 1.0f ? q : glm::normalize(q)))
+            << q.w << "," << q.y;
+      }
       t.SetPositionAndRotation(p, q);
       EXPECT_TRUE(SameBits(t.localPosition(), want));
       EXPECT_TRUE(SameBits(t.localRotation(), wantRot));
