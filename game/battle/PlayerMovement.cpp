@@ -357,7 +357,7 @@ inline void PlayerMovement::Step() {
   // target found now is still the one there for the turn.
   PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
   if (target) __builtin_prefetch(&target->thisTR);
-  const engine::Quat rot = thisTR->rotation();
+  const engine::Quat rot = thisTR->rotationInline();
   Vec3 fwd, right;
   YawAxes(rot, fwd, right);
   MoveStep(fwd);
@@ -441,7 +441,7 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
     return;
   }
   const Vec3 pos = thisTR->position();
-  Vec3 aim = targetTR->position();
+  Vec3 aim = targetTR->positionInline();
   if (specialBotType == SpecialBotType::HORSE) aim -= right;  // pass the target on its right-hand side
   const float now = Now();
   if (now - lastTime_RandomDir >= timeBetween_RandomDir) {

@@ -290,6 +290,42 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
   EXPECT_FALSE(w.log().Contains("refused"));
 }
 
+// The inline readers take Refresh's commonest walk themselves and leave the rest to it: from every
+// state a random tree's caches can be in, they read the bits of a from-scratch computation.
+TEST_P(TransformCache, InlineReadsMatchAFreshComputation) {
+  World w;
+  Random r(GetParam());
+  constexpr int kNodes = 16;
+  std::vector<Transform*> nodes;
+  for (int i = 0; i < kNodes; ++i) {
+    Transform* parent = i > 0 && r.Range(0, 4) > 0 ? nodes[r.Range(0, i)] : nullptr;
+    nodes.push_back(&w.CreateObject("n" + std::to_string(i), parent).transform());
+  }
+  for (int op = 0; op < 3000; ++op) {
+    Transform& t = *nodes[r.Range(0, kNodes)];
+    switch (r.Range(0, 6)) {
+      case 0:
+        t.SetLocalPosition(PickVec(r));
+        break;
+      case 1:
+        t.SetLocalRotation(PickRot(r));
+        break;
+      case 2:
+        t.SetLocalScale(PickVec(r) + Vec3(4));
+        break;
+      default: {  // reads by either way, which leave caches current in some places and stale in others
+        const Transform& x = *nodes[r.Range(0, kNodes)];
+        const bool inlineWay = r.Range(0, 3) > 0;
+        const Vec3 p = inlineWay ? x.positionInline() : x.position();
+        const Quat q = r.Range(0, 2) == 0 ? x.rotationInline() : x.rotation();
+        const Placement want = Reference(x);
+        ASSERT_EQ(std::memcmp(&p, &want.position, sizeof p), 0) << "op " << op;
+        ASSERT_EQ(std::memcmp(&q, &want.rotation, sizeof q), 0) << "op " << op;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(RandomTrees, TransformCache, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
 
 // A run of writes sharing one read of the clock leaves every node as the same writes made one by one
