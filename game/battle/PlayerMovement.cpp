@@ -429,8 +429,10 @@ void PlayerMovement::MoveStep(const Vec3& fwd) {
   thisRB->MovePosition(p);
 }
 
-void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, const Vec3& fwd,
-                              const Vec3& right) {
+// Into the step: called from there alone, and a call would put the heading and both axes through
+// memory and save and restore the registers of two large frames on every step of every unit.
+[[gnu::always_inline]] inline void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot,
+                                                            const Vec3& fwd, const Vec3& right) {
   // The record's transform is the target behaviour's own object's, gone only with the behaviour, so
   // it is read through the behaviour's cached pointer (set on waking) without a second handle lookup.
   engine::Transform* targetTR = !target          ? nullptr
