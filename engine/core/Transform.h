@@ -1,5 +1,7 @@
 #pragma once
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -105,6 +107,17 @@ class Transform final : public Object {
     if (!Current()) Refresh();
     return scale_;
   }
+  // The same two with the commonest walk of Refresh inline: a troop read in its physics step, under
+  // a container under a root with nothing moved above it since, costs no call then. For the few hot
+  // readers that are worth the code; only a placement to work out anew takes the call.
+  const Vec3& positionInline() const {
+    RefreshInline();
+    return position_;
+  }
+  const Quat& rotationInline() const {
+    RefreshInline();
+    return rotation_;
+  }
   Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
   // The same three without asking whether they are up to date: only right after version() or a
   // read of one of them, with nothing written in between (a reader of all three asks once).
@@ -122,6 +135,16 @@ class Transform final : public Object {
   }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
+  // Whether SetRotation stores a rotation of finite parts, none of them -0, as its own local rotation
+  // (normalised as SetLocalRotation normalises): on a root, or under a parent whose world rotation is
+  // known good and exactly the identity. A writer that knows its rotation's form can then normalise
+  // it for less and store it with SetLocalRotationNormalized.
+  bool RotationGoesLocal() const {
+    if (!parent_) return true;
+    const Quat& r = parent_->rotation_;
+    return parent_->Current() && r.w == 1.0f &&
+           (std::bit_cast<uint32_t>(r.x) | std::bit_cast<uint32_t>(r.y) | std::bit_cast<uint32_t>(r.z)) == 0;
+  }
   void SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
   void SetPositionAndRotation(const Vec3& p, const Quat& q);
 
@@ -211,6 +234,35 @@ class Transform final : public Object {
   bool Current() const { return parent_ ? checked_ == *clock_ : from_ == stamp_; }
   // Brings the world placement up to date; returns the newest stamp on the way to the root.
   uint64_t Refresh() const;
+  // Refresh's own checks for a node two levels under a root whose parent was checked at this clock,
+  // or is unmoved under an unmoved root, with nothing written since the cache was worked out; any
+  // other case goes to Refresh.
+  [[gnu::always_inline]] void RefreshInline() const {
+    if (!parent_) {
+      if (from_ != stamp_) Refresh();
+      return;
+    }
+    const uint64_t now = *clock_;
+    if (checked_ == now) return;
+    const Transform& p = *parent_;
+    const Transform* g = p.parent_;
+    if (!g) {
+      Refresh();
+      return;
+    }
+    if (p.checked_ != now) {
+      if (g->parent_ || g->from_ != g->stamp_ || (g->stamp_ > p.stamp_ ? g->stamp_ : p.stamp_) != p.from_) {
+        Refresh();
+        return;
+      }
+      p.checked_ = now;
+    }
+    if ((p.from_ > stamp_ ? p.from_ : stamp_) != from_) {
+      Refresh();
+      return;
+    }
+    checked_ = now;
+  }
   uint64_t RefreshRoot() const;
   // InverseTransformPoint, stored straight into `out`.
   void LocalFromWorld(const Vec3& world, Vec3& out) const;

@@ -26,6 +26,19 @@ inline void StoreHalfAngleTurn(float c, float s, engine::Quat& out) {
 #endif
 }
 
+// The cosine c and sine s of half of `degrees` that StoreHeadingRotation writes its turn from, as
+// (c, +0, s, +0); false where it takes the products instead (below).
+inline bool HeadingHalfAngle(float degrees, float& c, float& s) {
+  const float half = degrees * engine::kDeg2Rad * 0.5f;
+  s = std::sin(half) + 0.0f;
+  c = std::cos(half);
+  return std::isfinite(c) && c != 0.0f;
+}
+// The turn as the products give it, for the angles HeadingHalfAngle gives no half angle for.
+inline void StoreHeadingProducts(float degrees, engine::Quat& out) {
+  constexpr engine::Quat kZeroAngle{1.0f, 0.0f, 0.0f, 0.0f};
+  out = glm::angleAxis(degrees * engine::kDeg2Rad, engine::kUp) * kZeroAngle * kZeroAngle;
+}
 // Exactly EulerToQuat({0, degrees, 0}), that is the yaw turn times two zero-angle turns, into `out`.
 // Times the identity, every component comes out as it went in, save that a zero sum of zeros is +0:
 // the pitch and roll parts, and the yaw part at a zero angle (adding +0 does just that). So the turn
@@ -33,15 +46,28 @@ inline void StoreHalfAngleTurn(float c, float s, engine::Quat& out) {
 // multiply on every turn of every unit. A non-finite angle (or a zero cosine, which no float angle
 // gives) takes the products, which carry its NaNs as they always did.
 inline void StoreHeadingRotation(float degrees, engine::Quat& out) {
-  const float half = degrees * engine::kDeg2Rad * 0.5f;
-  const float s = std::sin(half);
-  const float c = std::cos(half);
-  if (std::isfinite(c) && c != 0.0f) {
-    StoreHalfAngleTurn(c, s + 0.0f, out);
-    return;
+  float c, s;
+  if (HeadingHalfAngle(degrees, c, s))
+    StoreHalfAngleTurn(c, s, out);
+  else
+    StoreHeadingProducts(degrees, out);
+}
+
+// The turn StoreHalfAngleTurn(c, s) as glm::normalize leaves it (or as it is when its squared length
+// is exactly one, as Transform keeps it), for finite c and s. Its two zero parts add nothing to the
+// squared length in any order of glm's sums, and stay +0 under the scaling: only c and s are worked.
+inline void StoreNormalizedHalfAngleTurn(float c, float s, engine::Quat& out) {
+  const float d = c * c + s * s;
+  if (d != 1.0f) {
+    const float len = std::sqrt(d);
+    if (len <= 0.0f) {
+      c = 1.0f, s = 0.0f;  // glm's answer for a zero length
+    } else {
+      const float k = 1.0f / len;
+      c *= k, s *= k;
+    }
   }
-  constexpr engine::Quat kZeroAngle{1.0f, 0.0f, 0.0f, 0.0f};
-  out = glm::angleAxis(degrees * engine::kDeg2Rad, engine::kUp) * kZeroAngle * kZeroAngle;
+  StoreHalfAngleTurn(c, s, out);
 }
 
 // rot * kForward and rot * kRight, exactly as glm works them out. A troop's heading is a pure yaw,

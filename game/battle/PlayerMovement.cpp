@@ -46,6 +46,22 @@ float YawOf(const engine::Quat& q) {
 void Yaw(float degrees, engine::Quat& out) {
   StoreHeadingRotation(degrees, out);
 }
+// A troop's own turn: as thisTR->SetRotation of the turn Yaw gives, from its half angle's cosine and
+// sine when it has them (`halfAngle`). Under an unturned parent the normalising is all there is to
+// the write, and for such a turn that is two squares and two products.
+void SetTurn(engine::Transform& t, bool halfAngle, float c, float s, float degrees) {
+  engine::Quat q;
+  if (halfAngle && t.RotationGoesLocal()) {
+    StoreNormalizedHalfAngleTurn(c, s, q);
+    t.SetLocalRotationNormalized(q);
+    return;
+  }
+  if (halfAngle)
+    StoreHalfAngleTurn(c, s, q);
+  else
+    StoreHeadingProducts(degrees, q);
+  t.SetRotation(q);
+}
 float YawTowards(const Vec3& dir) {
   return ArcTangent2(dir.x, dir.z) * engine::kRad2Deg;
 }
@@ -341,7 +357,7 @@ inline void PlayerMovement::Step() {
   // target found now is still the one there for the turn.
   PlayerMovement* target = targetEnemy ? targetEnemy->playerMovement.get() : nullptr;
   if (target) __builtin_prefetch(&target->thisTR);
-  const engine::Quat rot = thisTR->rotation();
+  const engine::Quat rot = thisTR->rotationInline();
   Vec3 fwd, right;
   YawAxes(rot, fwd, right);
   MoveStep(fwd);
@@ -413,8 +429,10 @@ void PlayerMovement::MoveStep(const Vec3& fwd) {
   thisRB->MovePosition(p);
 }
 
-void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, const Vec3& fwd,
-                              const Vec3& right) {
+// Into the step: called from there alone, and a call would put the heading and both axes through
+// memory and save and restore the registers of two large frames on every step of every unit.
+[[gnu::always_inline]] inline void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot,
+                                                            const Vec3& fwd, const Vec3& right) {
   // The record's transform is the target behaviour's own object's, gone only with the behaviour, so
   // it is read through the behaviour's cached pointer (set on waking) without a second handle lookup.
   engine::Transform* targetTR = !target          ? nullptr
@@ -425,7 +443,7 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
     return;
   }
   const Vec3 pos = thisTR->position();
-  Vec3 aim = targetTR->position();
+  Vec3 aim = targetTR->positionInline();
   if (specialBotType == SpecialBotType::HORSE) aim -= right;  // pass the target on its right-hand side
   const float now = Now();
   if (now - lastTime_RandomDir >= timeBetween_RandomDir) {
@@ -442,30 +460,34 @@ void PlayerMovement::TurnStep(PlayerMovement* target, const engine::Quat& rot, c
     return Faces(fwd, point - pos, kFacingCone);
   };
 
-  engine::Quat turned;
+  float degrees = 0.0f, c = 1.0f, s = 0.0f;
+  bool halfAngle = true;
   if (facing(aim)) {
     // The same direction, bit for bit, gives the same turn: the arc tangent, sine and cosine are
     // skipped for it. Only a finite turn, which has zero pitch and roll parts, is kept.
     const Vec3 dir = aim - pos;
     if (SameBits(dir.x, lastSnapX_) && SameBits(dir.z, lastSnapZ_)) {
-      StoreHalfAngleTurn(lastSnapCos_, lastSnapSin_, turned);
+      c = lastSnapCos_;
+      s = lastSnapSin_;
     } else {
-      Yaw(YawTowards(dir), turned);
-      if (SameBits(turned.x, 0.0f) && SameBits(turned.z, 0.0f)) {
+      degrees = YawTowards(dir);
+      halfAngle = HeadingHalfAngle(degrees, c, s);
+      if (halfAngle) {
         lastSnapX_ = dir.x;
         lastSnapZ_ = dir.z;
-        lastSnapCos_ = turned.w;
-        lastSnapSin_ = turned.y;
+        lastSnapCos_ = c;
+        lastSnapSin_ = s;
       }
     }
   } else {
     rotateSpeedSign = LocalX(*thisTR, rot, pos, aim) > 0.0f ? 1 : -1;
-    Yaw(YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor, turned);
+    degrees = YawOf(rot) + rotateSpeed * static_cast<float>(rotateSpeedSign) * kTurnFactor;
+    halfAngle = HeadingHalfAngle(degrees, c, s);
   }
   // Written at once rather than requested for the physics step: the write marks the whole body below
   // as moved, which costs least while this unit's transforms are still in the cache. The body's
   // transform is this one.
-  thisTR->SetRotation(turned);
+  SetTurn(*thisTR, halfAngle, c, s, degrees);
   if (!IsMachine()) return;
   engine::Transform* part = MachineTransform();
   if (!part) return;

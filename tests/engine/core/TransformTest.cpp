@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,6 +290,42 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
   EXPECT_FALSE(w.log().Contains("refused"));
 }
 
+// The inline readers take Refresh's commonest walk themselves and leave the rest to it: from every
+// state a random tree's caches can be in, they read the bits of a from-scratch computation.
+TEST_P(TransformCache, InlineReadsMatchAFreshComputation) {
+  World w;
+  Random r(GetParam());
+  constexpr int kNodes = 16;
+  std::vector<Transform*> nodes;
+  for (int i = 0; i < kNodes; ++i) {
+    Transform* parent = i > 0 && r.Range(0, 4) > 0 ? nodes[r.Range(0, i)] : nullptr;
+    nodes.push_back(&w.CreateObject("n" + std::to_string(i), parent).transform());
+  }
+  for (int op = 0; op < 3000; ++op) {
+    Transform& t = *nodes[r.Range(0, kNodes)];
+    switch (r.Range(0, 6)) {
+      case 0:
+        t.SetLocalPosition(PickVec(r));
+        break;
+      case 1:
+        t.SetLocalRotation(PickRot(r));
+        break;
+      case 2:
+        t.SetLocalScale(PickVec(r) + Vec3(4));
+        break;
+      default: {  // reads by either way, which leave caches current in some places and stale in others
+        const Transform& x = *nodes[r.Range(0, kNodes)];
+        const bool inlineWay = r.Range(0, 3) > 0;
+        const Vec3 p = inlineWay ? x.positionInline() : x.position();
+        const Quat q = r.Range(0, 2) == 0 ? x.rotationInline() : x.rotation();
+        const Placement want = Reference(x);
+        ASSERT_EQ(std::memcmp(&p, &want.position, sizeof p), 0) << "op " << op;
+        ASSERT_EQ(std::memcmp(&q, &want.rotation, sizeof q), 0) << "op " << op;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(RandomTrees, TransformCache, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
 
 // A run of writes sharing one read of the clock leaves every node as the same writes made one by one
@@ -355,17 +393,18 @@ struct ParentCase {
   Vec3 position;
   Quat rotation;
   Vec3 scale;
+  bool goesLocal;  // a world rotation written under it is its own local rotation
 };
 
 const ParentCase kParents[] = {
-    {"identity", {0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}},
-    {"identity_moved", {3, -0.0f, -2.5f}, {1, 0, 0, 0}, {1, 1, 1}},
-    {"negative_zero_axis", {0, 0, 0}, {1, -0.0f, 0, 0}, {1, 1, 1}},
-    {"negative_zero_w", {0, 0, 0}, {-1, 0, 0, 0}, {1, 1, 1}},
-    {"yawed", {1, 2, 3}, {0.70710677f, 0, 0.70710677f, 0}, {1, 1, 1}},
-    {"identity_scaled", {0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0.5f}},
-    {"identity_flat", {0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1}},
-    {"unnormalised", {0, 1, 0}, {2, 0, 0, 0}, {1, 1, 1}},
+    {"identity", {0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}, true},
+    {"identity_moved", {3, -0.0f, -2.5f}, {1, 0, 0, 0}, {1, 1, 1}, true},
+    {"negative_zero_axis", {0, 0, 0}, {1, -0.0f, 0, 0}, {1, 1, 1}, false},
+    {"negative_zero_w", {0, 0, 0}, {-1, 0, 0, 0}, {1, 1, 1}, false},
+    {"yawed", {1, 2, 3}, {0.70710677f, 0, 0.70710677f, 0}, {1, 1, 1}, false},
+    {"identity_scaled", {0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0.5f}, true},
+    {"identity_flat", {0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1}, true},
+    {"unnormalised", {0, 1, 0}, {2, 0, 0, 0}, {1, 1, 1}, false},
 };
 
 const Vec3 kTargets[] = {{1.5f, -2, 7},       {-0.0f, 0, -0.0f},    {0, -0.0f, 0}, {3, -0.0f, -2.5f},
@@ -412,6 +451,16 @@ TEST_P(WorldWrites, StoreTheBitsOfThePlainInverse) {
       const Quat wantRot = glm::normalize(glm::inverse(pr) * q);
       t.SetRotation(q);
       EXPECT_TRUE(SameBits(t.localRotation(), wantRot)) << q.w << "," << q.y;
+      // Where the transform says so, a turn of finite parts none of them -0 is stored as itself,
+      // normalised: the form a troop's turn is written in.
+      EXPECT_EQ(t.RotationGoesLocal(), pc.goesLocal);
+      const bool noNegativeZero =
+          std::bit_cast<uint32_t>(q.x) != 0x80000000u && std::bit_cast<uint32_t>(q.y) != 0x80000000u &&
+          std::bit_cast<uint32_t>(q.z) != 0x80000000u && std::bit_cast<uint32_t>(q.w) != 0x80000000u;
+      if (pc.goesLocal && noNegativeZero) {
+        EXPECT_TRUE(SameBits(t.localRotation(), glm::dot(q, q) == 1.0f ? q : glm::normalize(q)))
+            << q.w << "," << q.y;
+      }
       t.SetPositionAndRotation(p, q);
       EXPECT_TRUE(SameBits(t.localPosition(), want));
       EXPECT_TRUE(SameBits(t.localRotation(), wantRot));

@@ -70,6 +70,47 @@ TEST(Heading, RotationIsExactlyTheEulerRotation) {
   }
 }
 
+// A troop under an unturned container stores its turn normalised from the half angle alone: that
+// must be what a transform makes of the whole turn, bit for bit, wherever the half angle is given.
+TEST(Heading, NormalizedTurnIsExactlyTheStoredTurn) {
+  auto same = [](const engine::Quat& a, const engine::Quat& b) {
+    for (int i = 0; i < 4; ++i)
+      if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return false;
+    return true;
+  };
+  // What Transform::SetLocalRotation keeps of q.
+  auto kept = [](const engine::Quat& q) { return glm::dot(q, q) == 1.0f ? q : glm::normalize(q); };
+  auto check = [&](float d) {
+    engine::Quat whole;
+    StoreHeadingRotation(d, whole);
+    float c = 7, s = 7;
+    if (!HeadingHalfAngle(d, c, s))
+      return std::isfinite(d) ? ::testing::AssertionFailure() << "finite" : ::testing::AssertionSuccess();
+    engine::Quat turn{7, 7, 7, 7};
+    StoreNormalizedHalfAngleTurn(c, s, turn);
+    if (!same(turn, kept(whole))) return ::testing::AssertionFailure() << "differs";
+    return ::testing::AssertionSuccess();
+  };
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float cases[] = {0.0f,   -0.0f,  90.0f,  180.0f, -180.0f, 359.99995f, 360.0f, 540.0f, -540.0f,
+                         720.5f, -37.5f, 1e-30f, 1e6f,   -3e38f,  kInf,       -kInf,  kNaN};
+  for (const float d : cases) EXPECT_TRUE(check(d)) << d;
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> deg(-720.0f, 720.0f);
+  std::uniform_real_distribution<float> far(-1e7f, 1e7f);
+  int renormalised = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const float d = i % 2 ? deg(rng) : far(rng);
+    ASSERT_TRUE(check(d)) << d;
+    float c, s;
+    HeadingHalfAngle(d, c, s);
+    renormalised += c * c + s * s != 1.0f;
+  }
+  EXPECT_GT(renormalised, 1000);  // both ways are taken
+  EXPECT_LT(renormalised, 19000);
+}
+
 // The facing test decides between snapping and turning on every step of every unit: the shortcut
 // must give the outcome of the expression as written for every input, above all at the edge.
 TEST(Heading, FacingTestIsExactlyTheWrittenTest) {
