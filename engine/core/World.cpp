@@ -546,15 +546,30 @@ void World::WalkTimed(NoticeList& list, int stamp, void (Component::*notice)(), 
   WalkList<true>(list, stamp, notice, apart);
 }
 
+namespace {
+constexpr size_t kAskAhead = 4, kAskAheadBelow = 1024;
+// Lines asked for from a component's start: its flags and stamps, and past them what a troop's
+// behaviour reads in every step (for a smaller component, its neighbours are asked for as well).
+constexpr size_t kAskLines = 4;
+}  // namespace
+
 // One walk for measured and ordinary frames alike, so the stage figures time the code that runs.
 template <bool kTimed>
 void World::WalkList(NoticeList& list, int stamp, void (Component::*notice)(), double& apart) {
   list.Tidy();
   const uint32_t walk = ++walkCount_;
   // Components shown during the walk are visited too (they join at the back); the stamp keeps one
-  // that was hidden and shown again from hearing the notice twice. No read-ahead of the components:
-  // measured, it slowed the frame walks of a big battle (the notices' own loads lose to it).
+  // that was hidden and shown again from hearing the notice twice. A short walk asks a few components
+  // ahead for their first lines, so that the waits on one overlap the notices before it: measured
+  // faster at 150 to 700 troops. A long one reads nothing ahead: measured, it slowed the frame walks
+  // of a big battle (the notices' own loads lose to it), and it did no better at 2000 or 5000.
+  const bool small = list.size() < kAskAheadBelow;
   for (size_t i = 0; i < list.size(); ++i) {
+    if (small && i + kAskAhead < list.size())
+      if (const Component* next = list[i + kAskAhead]) {
+        const char* at = reinterpret_cast<const char*>(next);
+        for (size_t line = 0; line < kAskLines; ++line) __builtin_prefetch(at + 64 * line);
+      }
     Component* c = list[i];
     if (c && c->started_ && c->walked_[stamp] != walk) {
       c->walked_[stamp] = walk;

@@ -15,6 +15,9 @@ using engine::Vec3;
 
 constexpr uint32_t kLeafSize = 8;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// A long registry's records are far apart in memory and out of the cache: the pass over them asks
+// this many ahead. A short one's are near, and asking only costs.
+constexpr size_t kRecordsAhead = 16, kRecordsAheadFrom = 1024;
 
 // The same float operations as the linear scan's glm::distance, so distances compare identically.
 float Distance(const Vec3& a, const Vec3& b) {
@@ -92,7 +95,13 @@ void TargetIndex::ReadRegistry(const BotRegistry& bots) {
   const std::vector<BotInfo*>& all = bots.entries();
   seen_.resize(all.size());  // keeps its room from build to build
   BeginPass(bots);
+  const size_t recordsAhead = all.size() >= kRecordsAheadFrom ? kRecordsAhead : 0;
   for (size_t i = 0; i < all.size(); ++i) {
+    if (recordsAhead && i + recordsAhead < all.size())
+      if (const BotInfo* next = all[i + recordsAhead]) {
+        __builtin_prefetch(&next->transform);
+        __builtin_prefetch(&next->playerMovement);
+      }
     BotInfo* e = all[i];
     if (!e) {
       seen_[i] = Seen{};
@@ -146,7 +155,10 @@ void TargetIndex::Refresh(const BotRegistry& bots) {
   const std::vector<BotInfo*>& all = bots.entries();
   seen_.resize(all.size());
   BeginPass(bots);
+  const size_t recordsAhead = all.size() >= kRecordsAheadFrom ? kRecordsAhead : 0;
   for (size_t i = 0; i < all.size(); ++i) {
+    if (recordsAhead && i + recordsAhead < all.size())
+      if (const BotInfo* next = all[i + recordsAhead]) __builtin_prefetch(&next->transform);
     BotInfo* e = all[i];
     if (!e) {
       seen_[i] = Seen{};
@@ -159,6 +171,14 @@ void TargetIndex::Refresh(const BotRegistry& bots) {
   for (size_t i = 0; i < seen_.size(); ++i) {
     if (i + kAhead < seen_.size())
       if (const engine::Transform* next = seen_[i + kAhead].tr) __builtin_prefetch(&next->localPosition());
+    // The tree keeps its entries in its own order: each is far from the one before.
+    if (recordsAhead && i + recordsAhead < seen_.size()) {
+      const uint32_t w = where_[i + recordsAhead];
+      if (w != kNowhere) {
+        const Side& s = sides_[w & kPlayerSide ? 1 : 0];
+        __builtin_prefetch(&(w & kAside ? s.aside : s.entries)[w & (kPlayerSide - 1)]);
+      }
+    }
     const Seen& u = seen_[i];
     const uint32_t w = where_[i];
     if (w == kNowhere) {

@@ -5,19 +5,6 @@
 
 namespace game {
 
-void WalkAhead::Lines::Add(const void* p, size_t bytes) {
-  if (!p || bytes == 0) return;
-  const uintptr_t from = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t first = from & ~(kLine - 1);
-  const uintptr_t last = (from + bytes - 1) & ~(kLine - 1);
-  const uintptr_t lines = std::min<uintptr_t>((last - first) / kLine + 1, kMaxLines);
-  for (uintptr_t& a : at)
-    if (a == 0) {
-      a = first | (lines - 1);
-      return;
-    }
-}
-
 size_t WalkAhead::Lines::blocks() const {
   return static_cast<size_t>(std::count_if(std::begin(at), std::end(at), [](uintptr_t a) { return a != 0; }));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,8 +24,20 @@ class WalkAhead {
     static constexpr uintptr_t kLine = 64;
     static constexpr size_t kMaxLines = kLine;  // what the low bits can count
     uintptr_t at[kBlocks] = {};
-    // The lines holding [p, p + bytes); nothing for a null p or with every block taken.
-    void Add(const void* p, size_t bytes = 1);
+    // The lines holding [p, p + bytes); nothing for a null p or with every block taken. Inline: a
+    // unit's record is made of a few in a row, and inlined, finding the free block folds away.
+    void Add(const void* p, size_t bytes = 1) {
+      if (!p || bytes == 0) return;
+      const uintptr_t from = reinterpret_cast<uintptr_t>(p);
+      const uintptr_t first = from & ~(kLine - 1);
+      const uintptr_t last = (from + bytes - 1) & ~(kLine - 1);
+      const uintptr_t lines = std::min<uintptr_t>((last - first) / kLine + 1, kMaxLines);
+      for (uintptr_t& a : at)
+        if (a == 0) {
+          a = first | (lines - 1);
+          return;
+        }
+    }
     size_t blocks() const;
   };
 
