@@ -144,7 +144,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     bodies_.emplace_back();
     pushes_.emplace_back();
     // Each body is in these at most once a step.
-    KeepRoom(moved_, bodies_.size());
+    if (moved_.size() < bodies_.size()) moved_.resize(bodies_.size() + bodies_.size() / 2 + 64);
     KeepRoom(held_, bodies_.size());
     KeepRoom(pushedBodies_, bodies_.size());
   }
@@ -192,8 +192,13 @@ void PhysicsWorld::RequestMove(Rigidbody& rb, const Vec3* position, const Quat* 
   }
   if (!b.moveRequested) {
     b.moveRequested = true;
-    moved_.push_back(rb.slot_);
+    AddMoved(rb.slot_);
   }
+}
+
+void PhysicsWorld::AddMovedGrowing(uint32_t slot) {
+  moved_.resize(moved_.size() + moved_.size() / 2 + 64);
+  moved_[movedCount_++] = slot;
 }
 
 void PhysicsWorld::Reattach(GameObject& go, int32_t body, bool isRoot) {
@@ -544,7 +549,7 @@ void PhysicsWorld::ApplyMoves() {
   rehome_ = world_.hierarchyChanges() != seenHierarchyChanges_;
   seenHierarchyChanges_ = world_.hierarchyChanges();
   if (rehome_) ++hierarchyEpoch_;
-  const size_t n = moved_.size();
+  const size_t n = movedCount_;
   constexpr size_t kBodyAhead = 32, kTransformAhead = 16;
   for (size_t k = 0; k < n; ++k) {
     // Bodies first, then their transforms: the one line a root's reads, all that a write under a
@@ -578,7 +583,7 @@ void PhysicsWorld::ApplyMoves() {
     if (!held_.empty()) ReleaseAbove(t);
     b.WriteRequest();
   }
-  moved_.clear();
+  movedCount_ = 0;
 }
 
 void PhysicsWorld::SyncProxies() {

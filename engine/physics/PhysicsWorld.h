@@ -199,9 +199,17 @@ class PhysicsWorld final : public WorldSystem {
     b.requested |= Body::kPosition;
     if (!b.moveRequested) {
       b.moveRequested = true;
-      moved_.push_back(slot);
+      AddMoved(slot);
     }
   }
+  // The growth is a cold call: inlined, every request would save and restore registers for it.
+  void AddMoved(uint32_t slot) {
+    if (movedCount_ < moved_.size()) [[likely]]
+      moved_[movedCount_++] = slot;
+    else
+      AddMovedGrowing(slot);
+  }
+  [[gnu::noinline, gnu::cold]] void AddMovedGrowing(uint32_t slot);
   // Points the colliders under `root` (down to the next body) at `body`.
   void Reattach(GameObject& root, int32_t body, bool includeRoot);
   int32_t FindBody(const GameObject& from) const;
@@ -319,7 +327,8 @@ class PhysicsWorld final : public WorldSystem {
   std::vector<Body> bodies_;
   std::vector<Push> pushes_;  // by body slot
   std::vector<uint32_t> freeBodies_;
-  std::vector<uint32_t> moved_;
+  std::vector<uint32_t> moved_;  // the first movedCount_ of it, sized ahead
+  size_t movedCount_ = 0;
   std::vector<uint32_t> held_;
   std::vector<uint32_t> pushedBodies_;
   size_t liveBodies_ = 0;
