@@ -551,38 +551,49 @@ void PhysicsWorld::ApplyMoves() {
   if (rehome_) ++hierarchyEpoch_;
   const size_t n = movedCount_;
   constexpr size_t kBodyAhead = 32, kTransformAhead = 16;
-  for (size_t k = 0; k < n; ++k) {
-    // Bodies first, then their transforms: the one line a root's reads, all that a write under a
-    // parent may. A body's entry must be in before its transform can be asked for, and each is a
-    // wait on memory in a battle of many thousands: both far ahead.
-    if (k + kBodyAhead < n) __builtin_prefetch(&bodies_[moved_[k + kBodyAhead]]);
-    if (k + kTransformAhead < n) {
-      const Body& ahead = bodies_[moved_[k + kTransformAhead]];
-      if (ahead.rootAt == hierarchyEpoch_)
-        __builtin_prefetch(&ahead.transform->localPosition());
-      else
-        ahead.transform->PrefetchWorldWrite();
+  // A few hundred bodies stay in the near caches from step to step: asking for them ahead would
+  // only cost the asking.
+  constexpr size_t kAskFrom = 1024;
+  auto apply = [&](auto askAhead) {
+    for (size_t k = 0; k < n; ++k) {
+      // Bodies first, then their transforms: the one line a root's reads, all that a write under a
+      // parent may. A body's entry must be in before its transform can be asked for, and each is a
+      // wait on memory in a battle of many thousands: both far ahead.
+      if (askAhead) {
+        if (k + kBodyAhead < n) __builtin_prefetch(&bodies_[moved_[k + kBodyAhead]]);
+        if (k + kTransformAhead < n) {
+          const Body& ahead = bodies_[moved_[k + kTransformAhead]];
+          if (ahead.rootAt == hierarchyEpoch_)
+            __builtin_prefetch(&ahead.transform->localPosition());
+          else
+            ahead.transform->PrefetchWorldWrite();
+        }
+      }
+      Body& b = bodies_[moved_[k]];
+      if (!b.moveRequested) continue;  // removed since the request
+      b.moveRequested = false;
+      Transform& t = *b.transform;
+      if (!rehome_ && b.rootAt != hierarchyEpoch_ && !t.parent()) b.rootAt = hierarchyEpoch_;
+      if (!rehome_ && b.rootAt == hierarchyEpoch_) {
+        // A root's world placement is its local one: exactly what the transform would hold.
+        b.held = true;
+        if (!(b.requested & Body::kPosition)) b.position = t.localPosition();
+        b.rotation = b.requested & Body::kRotation ? glm::normalize(b.rotation) : t.localRotation();
+        b.scale = t.localScale();
+        b.requested = 0;
+        held_.push_back(moved_[k]);
+        continue;
+      }
+      // A request is in the world as it stands after the requests before it: a body held above
+      // this one is written out first.
+      if (!held_.empty()) ReleaseAbove(t);
+      b.WriteRequest();
     }
-    Body& b = bodies_[moved_[k]];
-    if (!b.moveRequested) continue;  // removed since the request
-    b.moveRequested = false;
-    Transform& t = *b.transform;
-    if (!rehome_ && b.rootAt != hierarchyEpoch_ && !t.parent()) b.rootAt = hierarchyEpoch_;
-    if (!rehome_ && b.rootAt == hierarchyEpoch_) {
-      // A root's world placement is its local one: exactly what the transform would hold.
-      b.held = true;
-      if (!(b.requested & Body::kPosition)) b.position = t.localPosition();
-      b.rotation = b.requested & Body::kRotation ? glm::normalize(b.rotation) : t.localRotation();
-      b.scale = t.localScale();
-      b.requested = 0;
-      held_.push_back(moved_[k]);
-      continue;
-    }
-    // A request is in the world as it stands after the requests before it: a body held above
-    // this one is written out first.
-    if (!held_.empty()) ReleaseAbove(t);
-    b.WriteRequest();
-  }
+  };
+  if (n < kAskFrom)
+    apply(std::false_type{});
+  else
+    apply(std::true_type{});
   movedCount_ = 0;
 }
 
