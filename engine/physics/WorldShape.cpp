@@ -323,7 +323,9 @@ int BoxesSurelySide(const WorldShape& s, const WorldShape& t, bool inside, bool&
   if (inBoth(p)) return -1;
   const Vec3 roomS = glm::max(s.b - 2 * slack, Vec3(0)), roomT = glm::max(t.b - 2 * slack, Vec3(0));
   const Lanes hiS = Lanes::Load3(roomS), hiT = Lanes::Load3(roomT), loS = Negate(hiS), loT = Negate(hiT);
-  for (int k = 0; k < 3; ++k) {
+  // Taken back and forth for longer than BoxSurelySide does: each round is a few products here,
+  // where the full test takes thousands, and a blade across a shield often wants a dozen.
+  for (int k = 0; k < 32; ++k) {
     const Lanes q = GlmMin(GlmMax(inT(GlmMin(GlmMax(p, loS), hiS)), loT), hiT);
     p = ((ts + col0 * Spread<0>(q)) + col1 * Spread<1>(q)) + col2 * Spread<2>(q);
     if (inBoth(p)) return -1;
