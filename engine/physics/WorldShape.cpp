@@ -241,12 +241,104 @@ float Depth(const Box& b, Lanes x) {
   return least;
 }
 
+constexpr float kBoxSlack = 1.0f / 4096;
+
+// BoxSurelySide worked out from the shapes alone, for two boxes whose rotations are within a few
+// millionths of length one: most pairs of weapons whose bounds touch are plainly apart or
+// touching, and this spares building their axes. Everything is done in s's frame, from the
+// rotation between the two (s's turned back, then t's): its columns are t's axes there, what
+// BoxSurelySide dots s's axes with t's for, and a point's place in t's frame is that rotation
+// turned back on it. Each value differs from the one BoxSurelySide works out by the roundings of
+// one more rotation, a part in twenty-eight thousand of the boxes' sizes and distance at most
+// (three times that on the edge axes), within kBoxSlack with BoxSurelySide's own error beside it;
+// a depth out by that much still leaves a ball in both boxes wider than the spans' roundings.
+// Touching is asked only where `inside` (no contact wanted). Sizes and distances past 1e15 (whose
+// products could overflow where BoxBox's do not) are left to BoxSurelySide: `tried` comes back
+// false, and 0. NaNs are among those, or fail nearUnit.
+int BoxesSurelySide(const WorldShape& s, const WorldShape& t, bool inside, bool& tried) {
+  const Lanes lb = Lanes::Load3(t.a) - Lanes::Load3(s.a);
+  const Lanes sh = Lanes::Load3(s.b), th = Lanes::Load3(t.b);
+  // BoxSurelySide's slack, its nine terms summed in another order: the same to a rounding.
+  const Lanes terms = (Fabs(sh) + Fabs(th)) + Fabs(lb);
+  const float slack = kBoxSlack * ((terms.Get<0>() + terms.Get<1>()) + terms.Get<2>());
+  tried = slack < 1e15f * kBoxSlack;
+  if (!tried) return 0;
+  const Lanes turnBack = Lanes::Set4(-0.0f, -0.0f, -0.0f, 0.0f);
+  const Lanes qs = BitXor(Lanes::LoadQuat(s.rotation), turnBack);
+  const Lanes rot = Compose(qs, Lanes::LoadQuat(t.rotation));
+  // The rotation's matrix as BoxExtents writes it: each axis' own component, the one after it and
+  // the one before it.
+  const Lanes yzx = Lanes::Shuffle<1, 2, 0, 3>(rot), zxy = Lanes::Shuffle<2, 0, 1, 3>(rot);
+  const Lanes w = Lanes::Shuffle<3, 3, 3, 3>(rot), two = Lanes::All(2.0f);
+  const Lanes own = Lanes::All(1.0f) + (Negate(yzx * yzx) - zxy * zxy) * two;
+  const Lanes after = (zxy * w + Lanes::Shuffle<0, 1, 0, 3>(rot) * Lanes::Shuffle<1, 2, 2, 3>(rot)) * two;
+  const Lanes before = (Lanes::Shuffle<0, 0, 1, 3>(rot) * Lanes::Shuffle<2, 1, 2, 3>(rot) - yzx * w) * two;
+  // Column k, lane i: s's axis i dotted with t's axis k.
+  const Lanes col0 = Lanes::Shuffle2<0, 1, 0, 0>(Lanes::Low(own, after), before);
+  const Lanes col1 = Lanes::Shuffle2<2, 3, 1, 1>(Lanes::Low(before, own), after);
+  const Lanes col2 = Lanes::Shuffle2<0, 1, 2, 2>(Lanes::High(after, before), own);
+  const Lanes ts = Rotate(qs, lb);  // lane i: s's axis i dotted with the way between
+  const Lanes lslack = Lanes::All(slack);
+  const Lanes ac0 = Fabs(col0), ac1 = Fabs(col1), ac2 = Fabs(col2);
+  const Lanes rb = (Spread<0>(th) * ac0 + Spread<1>(th) * ac1) + Spread<2>(th) * ac2;
+  if (AnyAbove((Fabs(ts) - sh) - rb, lslack)) return 1;
+  Lanes row0, row1, row2;
+  Transpose(col0, col1, col2, row0, row1, row2);
+  const Lanes ar0 = Fabs(row0), ar1 = Fabs(row1), ar2 = Fabs(row2);
+  const Lanes ra = (Spread<0>(sh) * ar0 + Spread<1>(sh) * ar1) + Spread<2>(sh) * ar2;
+  const Lanes tt = (row0 * Spread<0>(ts) + row1 * Spread<1>(ts)) + row2 * Spread<2>(ts);
+  if (AnyAbove((Fabs(tt) - th) - ra, lslack)) return 1;
+  const Lanes th1 = Lanes::Shuffle<1, 2, 0, 3>(th), th2 = Lanes::Shuffle<2, 0, 1, 3>(th);
+  auto edges = [&](Lanes arI, Lanes rowI1, Lanes arI1, Lanes rowI2, Lanes arI2, Lanes shI1, Lanes shI2,
+                   Lanes tsI1, Lanes tsI2) {
+    const Lanes era = shI1 * arI2 + shI2 * arI1;
+    const Lanes erb = th1 * Lanes::Shuffle<2, 0, 1, 3>(arI) + th2 * Lanes::Shuffle<1, 2, 0, 3>(arI);
+    return AnyAbove((Fabs(tsI2 * rowI1 - tsI1 * rowI2) - era) - erb, lslack);
+  };
+  if (edges(ar0, row1, ar1, row2, ar2, Spread<1>(sh), Spread<2>(sh), Spread<1>(ts), Spread<2>(ts)) ||
+      edges(ar1, row2, ar2, row0, ar0, Spread<2>(sh), Spread<0>(sh), Spread<2>(ts), Spread<0>(ts)) ||
+      edges(ar2, row0, ar0, row1, ar1, Spread<0>(sh), Spread<1>(sh), Spread<0>(ts), Spread<1>(ts)))
+    return 1;
+  if (!inside) return 0;
+  // The points Inside tries, in s's frame.
+  auto least = [](Lanes room) { return std::min({room.Get<0>(), room.Get<1>(), room.Get<2>()}); };
+  auto inT = [&](Lanes p) {
+    const Lanes d = p - ts;
+    return (row0 * Spread<0>(d) + row1 * Spread<1>(d)) + row2 * Spread<2>(d);
+  };
+  auto inBoth = [&](Lanes p) { return least(sh - Fabs(p)) > slack && least(th - Fabs(inT(p))) > slack; };
+  const Lanes half = Lanes::All(0.5f);
+  if (inBoth(ts) || inBoth(Lanes::Zero()) || inBoth(ts * half)) return -1;
+  auto longest = [](const Vec3& h) { return h.x >= h.y && h.x >= h.z ? 0 : h.y >= h.z ? 1 : 2; };
+  const int ks = longest(s.b), kt = longest(t.b);
+  Vec3 s1{0, 0, 0}, tk, tc;
+  s1[ks] = s.b[ks];
+  const Lanes cols[3] = {col0, col1, col2};
+  (cols[kt] * Lanes::All(t.b[kt])).Store3(tk);
+  ts.Store3(tc);
+  const Vec3 s0 = -s1, t0 = tc - tk, t1 = tc + tk;
+  float u, v;
+  ClosestSegmentSegment(s0, s1, t0, t1, u, v);
+  Lanes p = Lanes::Load3((s0 + (s1 - s0) * u + t0 + (t1 - t0) * v) * 0.5f);
+  if (inBoth(p)) return -1;
+  const Vec3 roomS = glm::max(s.b - 2 * slack, Vec3(0)), roomT = glm::max(t.b - 2 * slack, Vec3(0));
+  const Lanes hiS = Lanes::Load3(roomS), hiT = Lanes::Load3(roomT), loS = Negate(hiS), loT = Negate(hiT);
+  // Taken back and forth for longer than BoxSurelySide does: each round is a few products here,
+  // where the full test takes thousands, and a blade across a shield often wants a dozen.
+  for (int k = 0; k < 32; ++k) {
+    const Lanes q = GlmMin(GlmMax(inT(GlmMin(GlmMax(p, loS), hiS)), loT), hiT);
+    p = ((ts + col0 * Spread<0>(q)) + col1 * Spread<1>(q)) + col2 * Spread<2>(q);
+    if (inBoth(p)) return -1;
+  }
+  return 0;
+}
+
 // Where two boxes are surely apart (+1) or surely touch (-1) by BoxBox's tests; 0 where only they
 // can tell. Most pairs of weapons whose bounds touch are plainly one or the other, and this takes
 // no roots or divisions for most of them: the axes are tried through the dots of one box's axes
 // with the other's, each axis' spans scaled by its length rather than divided by it.
 //
-// Apart: along one of BoxBox's axes the spans lie further apart than kSlack of the boxes' sizes
+// Apart: along one of BoxBox's axes the spans lie further apart than kBoxSlack of the boxes' sizes
 // and distance, far beyond the roundings of the spans and of the axis' direction and length; BoxBox
 // tries every axis until one is apart, so it answers the same (an edge axis it passes by, shorter
 // than a hundred-thousandth, scales the spans' distance down too far to show that much).
@@ -254,14 +346,13 @@ float Depth(const Box& b, Lanes x) {
 // and along every axis the two spans overlap by at least the ball's width, whatever the axis'
 // direction and however roughly its length came out. All of this takes the boxes' axes to be
 // square to each other and of length one to within a few hundred-thousandths, which puts the spans
-// out by a part in thirty thousand at most (kSlack is seven times that): the caller makes sure of
+// out by a part in thirty thousand at most (kBoxSlack is seven times that): the caller makes sure of
 // it. NaNs fail the compares, and BoxBox answers.
 int BoxSurelySide(const Box& s, const Box& t) {
-  constexpr float kSlack = 1.0f / 4096;
   const Vec3 between = t.a - s.a;
   const Vec3 hs = glm::abs(s.half), ht = glm::abs(t.half);
-  const float slack = kSlack * (hs.x + hs.y + hs.z + ht.x + ht.y + ht.z + std::fabs(between.x) +
-                                std::fabs(between.y) + std::fabs(between.z));
+  const float slack = kBoxSlack * (hs.x + hs.y + hs.z + ht.x + ht.y + ht.z + std::fabs(between.x) +
+                                   std::fabs(between.y) + std::fabs(between.z));
   // All fifteen axes at once, in lanes: each value is the scalar one bit for bit (the same
   // products, summed in the same order), and which axis shows the gap does not change the answer.
   // Row i of the dots of s's axes with t's holds lane k; column k holds lane i.
@@ -427,7 +518,14 @@ bool OverlapOther(const WorldShape& s, const WorldShape& t, Contact* c) {
     // placed on bones: a millionth and a half at most in a battle) turns the unit axes into ones
     // square to each other and as long, to within a few hundred-thousandths.
     auto nearUnit = [](const Quat& q) { return std::fabs(glm::dot(q, q) - 1.0f) < 4e-6f; };
-    return BoxBox(Box(s), Box(t), c, nearUnit(s.rotation) && nearUnit(t.rotation));
+    const bool quick = nearUnit(s.rotation) && nearUnit(t.rotation);
+    bool tried = false;
+    if (quick) {
+      const int side = BoxesSurelySide(s, t, !c, tried);
+      if (side != 0) return side < 0;
+    }
+    // Tried already: BoxSurelySide would tell no more.
+    return BoxBox(Box(s), Box(t), c, quick && !tried);
   }
   if (!s.box) return SweptBox(s, Box(t), c);
   const bool hit = SweptBox(t, Box(s), c);

@@ -267,6 +267,28 @@ TEST(BoxAgainstBox, AgreesWithTheFullTestWithNaNsAndInfinities) {
         }
 }
 
+// Boxes whose sizes and distance run up to where their products overflow, crossed, a little
+// apart and far apart: the quick tests leave the largest to the full test, and answer as it does.
+TEST(BoxAgainstBox, AgreesWithTheFullTestAtHugeSizes) {
+  const float kScale[] = {1e14f, 1e16f, 1e20f, 1e30f, 1e36f, 3e37f};
+  const Quat tilt = glm::angleAxis(0.7f, glm::normalize(Vec3{1, 2, -1}));
+  const Quat crossed = tilt * glm::angleAxis(1.2f, Vec3{1, 0, 0});
+  const Vec3 kOff[] = {{0.02f, 0.01f, 0}, {0.9f, 0.5f, -0.4f}, {3, 0, 0}, {-9, 4, 7}};
+  int touching = 0;
+  for (float scale : kScale)
+    for (const Vec3& off : kOff) {
+      const Vec3 at{scale, 0.5f * scale, -scale};
+      const WorldShape a = MakeBox(at, Vec3{0.05f, 0.06f, 0.8f} * scale, tilt);
+      const WorldShape b = MakeBox(at + off * scale, Vec3{0.04f, 0.07f, 0.9f} * scale, crossed);
+      touching += BoxTouchesBoxFully(a, b);
+      ExpectSameBoxAnswer(a, b, "huge");
+    }
+  EXPECT_GT(touching, 0);
+  // Ends of the range of floats: the way between overflows.
+  ExpectSameBoxAnswer(MakeBox({3e38f, 0, 0}, {1e37f, 1e37f, 1e37f}, tilt),
+                      MakeBox({-3e38f, 0, 0}, {1e37f, 1e37f, 1e37f}, crossed), "overflow");
+}
+
 // Weapons turned every way against each other, near enough that their bounds touch, on a
 // battlefield's coordinates; a quarter moved to just where they begin to touch; some with rotations
 // a little off length one, which only the full test takes, and some nearly parallel, whose edge
