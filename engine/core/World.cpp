@@ -548,8 +548,8 @@ void World::WalkTimed(NoticeList& list, int stamp, void (Component::*notice)(), 
 
 namespace {
 constexpr size_t kAskAhead = 4, kAskAheadBelow = 1024;
-// Lines asked for from a component's start: its flags and stamps, and past them what a troop's
-// behaviour reads in every step (for a smaller component, its neighbours are asked for as well).
+// Lines asked for from a component's start: its flags and stamps, and past them what a large
+// behaviour reads in every notice (for a smaller component, its neighbours are asked for as well).
 constexpr size_t kAskLines = 4;
 }  // namespace
 
@@ -561,8 +561,8 @@ void World::WalkList(NoticeList& list, int stamp, void (Component::*notice)(), d
   // Components shown during the walk are visited too (they join at the back); the stamp keeps one
   // that was hidden and shown again from hearing the notice twice. A short walk asks a few components
   // ahead for their first lines, so that the waits on one overlap the notices before it: measured
-  // faster at 150 to 700 troops. A long one reads nothing ahead: measured, it slowed the frame walks
-  // of a big battle (the notices' own loads lose to it), and it did no better at 2000 or 5000.
+  // faster at 150 to 700 components. A long one reads nothing ahead: measured, it slowed the frame
+  // walks of a big world (the notices' own loads lose to it), and it did no better at 2000 or 5000.
   const bool small = list.size() < kAskAheadBelow;
   for (size_t i = 0; i < list.size(); ++i) {
     if (small && i + kAskAhead < list.size())

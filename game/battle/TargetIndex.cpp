@@ -145,6 +145,34 @@ void TargetIndex::Build(const BotRegistry& bots) {
     BuildNode(s, 0, static_cast<uint32_t>(s.entries.size()));
     for (uint32_t k = 0; k < s.entries.size(); ++k) where_[s.entries[k].order] = (side ? kPlayerSide : 0) | k;
   }
+  nowhere_.clear();  // only a short registry's refresh asks for them
+  if (where_.size() < kRecordsAheadFrom)
+    for (uint32_t i = 0; i < where_.size(); ++i)
+      if (where_[i] == kNowhere) nowhere_.push_back(i);
+}
+
+bool TargetIndex::RefitShort(const std::vector<BotInfo*>& all) {
+  // Those outside the tree first: one come alive means a build, and the rest need not be read.
+  for (const uint32_t i : nowhere_) {
+    const BotInfo* e = all[i];
+    if (!e) continue;
+    Known& k = known_[i];
+    const PlayerMovement* pm = Resolve(e->playerMovement, k.pm, k.pmSlot, k.pmGeneration);
+    if (pm && !pm->isDead && Resolve(e->transform, k.tr, k.trSlot, k.trGeneration)) return false;
+  }
+  for (Side& s : sides_) {
+    for (const Entry& e : s.aside)
+      if (all[e.order] != e.info) return false;  // another record in this place
+    for (Entry& e : s.entries) {
+      const BotInfo* info = all[e.order];
+      if (info != e.info) return false;
+      Known& k = known_[e.order];
+      // Most units stand two levels under an unmoved root: the inline check spares them a call.
+      if (const engine::Transform* tr = Resolve(info->transform, k.tr, k.trSlot, k.trGeneration))
+        e.p = tr->positionInline();
+    }
+  }
+  return true;
 }
 
 void TargetIndex::Refresh(const BotRegistry& bots) {
@@ -153,6 +181,16 @@ void TargetIndex::Refresh(const BotRegistry& bots) {
   // Only placements are needed for the units in the tree; a behaviour is looked up only for those
   // outside it, to see whether one has come alive. That halves the handle lookups of a step.
   const std::vector<BotInfo*>& all = bots.entries();
+  if (all.size() < kRecordsAheadFrom) {
+    // A short registry's records are in the cache: the tree's own order, straight into its entries,
+    // without the pass that gathers the handles first.
+    BeginPass(bots);
+    if (!RefitShort(all)) return Build(bots);
+    EndPass();
+    for (Side& s : sides_) FitBoxes(s);
+    ++refits_;
+    return;
+  }
   seen_.resize(all.size());
   BeginPass(bots);
   const size_t recordsAhead = all.size() >= kRecordsAheadFrom ? kRecordsAhead : 0;

@@ -80,6 +80,9 @@ class TargetIndex {
   // (airborne then), or nowhere (dead, without a behaviour or a placement).
   static constexpr uint32_t kNowhere = ~0u, kAside = 1u << 31, kPlayerSide = 1u << 30;
   std::vector<uint32_t> where_;
+  std::vector<uint32_t> nowhere_;  // the registry entries left out of the last full build
+  // Refresh of a short registry: false when a full build is due instead.
+  bool RefitShort(const std::vector<BotInfo*>& all);
 
   // What each registry entry's handles resolved to, with the handles as they were. While nothing in
   // the world has been unregistered since, the same handle gives the same answer without its slot

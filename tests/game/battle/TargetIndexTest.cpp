@@ -199,6 +199,37 @@ TEST(TargetIndex, RecordsWhoseHandlesChangeAreReadAfresh) {
   }
 }
 
+// The registry emptied and filled again with the same records in the opposite order, between steps:
+// same size, same records, so only the records' places tell that the tree is out of date, and on a
+// lattice full of ties the first in registry order wins. Every answer must be the plain passes'.
+TEST(TargetIndex, ARegistryFilledAnewInAnotherOrderIsReadAfresh) {
+  BattleFixture f;
+  std::vector<PlayerMovement*> units;
+  for (int i = 0; i < 24; ++i)
+    units.push_back(&f.Unit(std::string("u").append(std::to_string(i)), i % 2 == 0,
+                            {float(i % 6) * 3.0f, 0, float(i / 6) * 3.0f}, 0,
+                            [](PlayerMovement& u) { u.stay = true; }));
+  auto compare = [&](const char* when) {
+    for (int x = -2; x <= 12; ++x)
+      for (int z = -2; z <= 8; ++z)
+        for (const PlayerMovement* asker : {units[0], units[1], static_cast<PlayerMovement*>(nullptr)}) {
+          const engine::Vec3 at{float(x) * 1.5f, 0, float(z) * 1.5f};
+          BotInfo* lin = f.gc->GetNearestTargetLinear(at, asker);
+          ASSERT_EQ(f.gc->GetNearestTarget(at, asker), lin) << when << " at " << x << "," << z;
+          ASSERT_EQ(f.gc->GetNearestTarget(at, asker, 4.0f), f.gc->GetNearestTargetLinear(at, asker, 4.0f))
+              << when << " at " << x << "," << z;
+        }
+  };
+  compare("built");
+  f.Frames(1);
+  compare("refitted");
+  f.gc->bots->Clear();
+  for (int i = 23; i >= 0; --i) f.gc->bots->Add(std::string("u").append(std::to_string(i)), &f.infos[i]);
+  ASSERT_EQ(f.gc->bots->size(), units.size());
+  f.Frames(1);
+  compare("filled anew");
+}
+
 TEST(TargetIndex, AFarArmyIsFound) {
   BattleFixture f;
   for (int i = 0; i < 50; ++i)
