@@ -118,7 +118,15 @@ template <size_t N>
 // Into `out` rather than returned: a returned Vec3 is packed into registers and unpacked through the
 // stack in pieces the store buffer cannot forward, a stall on every world-space write.
 [[gnu::always_inline]] inline void Transform::LocalFromWorld(const Vec3& world, Vec3& out) const {
-  if (!Current()) Refresh();
+  // Mostly a container right under an unmoved root, asked again after each write of one of its
+  // troops has moved the clock: Refresh's own checks for that, without the call.
+  if (!Current()) {
+    const Transform* p = parent_;
+    if (p && !p->parent_ && p->from_ == p->stamp_ && (p->stamp_ > stamp_ ? p->stamp_ : stamp_) == from_)
+      checked_ = *clock_;
+    else
+      Refresh();
+  }
   const Vec3 d = world - position_;
   // Turned by the identity's inverse, such an offset comes out as it went in (see KeptByIdentity).
   if (IsIdentity(rotation_) && KeptByIdentity<3>(&d.x))

@@ -470,3 +470,62 @@ TEST_P(WorldWrites, StoreTheBitsOfThePlainInverse) {
 
 INSTANTIATE_TEST_SUITE_P(Parents, WorldWrites, ::testing::ValuesIn(kParents),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A world write under a container under a root, the troop's own case, works from the container as it
+// stands after whatever moved since the last write, whether its cache was read in between or not:
+// the bits of the plain inverse of its from-scratch placement.
+TEST(Transform, WorldWritesUnderAContainerSeeWhatMovedAbove) {
+  enum Move { kNothing, kSibling, kRootMoves, kRootTurns, kRootScales, kBoxMoves, kBoxTurns, kBoxScales };
+  const struct {
+    const char* name;
+    Move move;
+  } kMoves[] = {{"nothing", kNothing},      {"sibling", kSibling},        {"root_moves", kRootMoves},
+                {"root_turns", kRootTurns}, {"root_scales", kRootScales}, {"box_moves", kBoxMoves},
+                {"box_turns", kBoxTurns},   {"box_scales", kBoxScales}};
+  World w;
+  Transform& root = w.CreateObject("root").transform();
+  Transform& box = w.CreateObject("box", &root).transform();
+  Transform& troop = w.CreateObject("troop", &box).transform();
+  Transform& sibling = w.CreateObject("sibling", &box).transform();
+  auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
+  float step = 1.0f;
+  for (const auto& m : kMoves) {
+    for (const bool readBetween : {false, true}) {
+      step += 0.25f;
+      switch (m.move) {
+        case kNothing:
+          break;
+        case kSibling:
+          sibling.SetPosition({step, 0, -step});
+          break;
+        case kRootMoves:
+          root.SetLocalPosition({step, -1, 2});
+          break;
+        case kRootTurns:
+          root.SetLocalRotation(EulerToQuat({0, 30 * step, 0}));
+          break;
+        case kRootScales:
+          root.SetLocalScale({step, 1, 2});
+          break;
+        case kBoxMoves:
+          box.SetLocalPosition({-step, 0.5f, 3});
+          break;
+        case kBoxTurns:
+          box.SetLocalRotation(EulerToQuat({0, -45 * step, 0}));
+          break;
+        case kBoxScales:
+          box.SetLocalScale({1, step, 0.5f});
+          break;
+      }
+      if (readBetween) (void)box.position();
+      // Twice: the second write finds nothing moved above since the first.
+      for (const Vec3 target : {Vec3(1.5f, -2, 7), Vec3(-3, 0, step)}) {
+        troop.SetPosition(target);
+        const Placement b = Reference(box);
+        const Vec3 v = glm::inverse(b.rotation) * (target - b.position);
+        const Vec3 want{d(v.x, b.scale.x), d(v.y, b.scale.y), d(v.z, b.scale.z)};
+        EXPECT_TRUE(SameBits(troop.localPosition(), want)) << m.name << (readBetween ? " read" : "");
+      }
+    }
+  }
+}
