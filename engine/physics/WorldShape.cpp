@@ -243,6 +243,24 @@ float Depth(const Box& b, Lanes x) {
 
 constexpr float kBoxSlack = 1.0f / 4096;
 
+// Whether one of the nine edge axes (s's axis i across t's axis k, lane k) shows the two boxes'
+// spans apart by more than `lslack`: from the rows of the dots of s's axes with t's and their
+// magnitudes, both boxes' half sizes and the way between them in s's axes.
+[[gnu::always_inline]] inline bool EdgesApart(Lanes row0, Lanes row1, Lanes row2, Lanes ar0, Lanes ar1,
+                                              Lanes ar2, Lanes sh, Lanes th, Lanes ts, Lanes lslack) {
+  const Lanes th1 = Lanes::Shuffle<1, 2, 0, 3>(th), th2 = Lanes::Shuffle<2, 0, 1, 3>(th);
+  // i1, i2: the axes after i.
+  auto edges = [&](Lanes arI, Lanes rowI1, Lanes arI1, Lanes rowI2, Lanes arI2, Lanes shI1, Lanes shI2,
+                   Lanes tsI1, Lanes tsI2) {
+    const Lanes era = shI1 * arI2 + shI2 * arI1;
+    const Lanes erb = th1 * Lanes::Shuffle<2, 0, 1, 3>(arI) + th2 * Lanes::Shuffle<1, 2, 0, 3>(arI);
+    return AnyAbove((Fabs(tsI2 * rowI1 - tsI1 * rowI2) - era) - erb, lslack);
+  };
+  return edges(ar0, row1, ar1, row2, ar2, Spread<1>(sh), Spread<2>(sh), Spread<1>(ts), Spread<2>(ts)) ||
+         edges(ar1, row2, ar2, row0, ar0, Spread<2>(sh), Spread<0>(sh), Spread<2>(ts), Spread<0>(ts)) ||
+         edges(ar2, row0, ar0, row1, ar1, Spread<0>(sh), Spread<1>(sh), Spread<0>(ts), Spread<1>(ts));
+}
+
 // BoxSurelySide worked out from the shapes alone, for two boxes whose rotations are within a few
 // millionths of length one: most pairs of weapons whose bounds touch are plainly apart or
 // touching, and this spares building their axes. Everything is done in s's frame, from the
@@ -288,17 +306,7 @@ int BoxesSurelySide(const WorldShape& s, const WorldShape& t, bool inside, bool&
   const Lanes ra = (Spread<0>(sh) * ar0 + Spread<1>(sh) * ar1) + Spread<2>(sh) * ar2;
   const Lanes tt = (row0 * Spread<0>(ts) + row1 * Spread<1>(ts)) + row2 * Spread<2>(ts);
   if (AnyAbove((Fabs(tt) - th) - ra, lslack)) return 1;
-  const Lanes th1 = Lanes::Shuffle<1, 2, 0, 3>(th), th2 = Lanes::Shuffle<2, 0, 1, 3>(th);
-  auto edges = [&](Lanes arI, Lanes rowI1, Lanes arI1, Lanes rowI2, Lanes arI2, Lanes shI1, Lanes shI2,
-                   Lanes tsI1, Lanes tsI2) {
-    const Lanes era = shI1 * arI2 + shI2 * arI1;
-    const Lanes erb = th1 * Lanes::Shuffle<2, 0, 1, 3>(arI) + th2 * Lanes::Shuffle<1, 2, 0, 3>(arI);
-    return AnyAbove((Fabs(tsI2 * rowI1 - tsI1 * rowI2) - era) - erb, lslack);
-  };
-  if (edges(ar0, row1, ar1, row2, ar2, Spread<1>(sh), Spread<2>(sh), Spread<1>(ts), Spread<2>(ts)) ||
-      edges(ar1, row2, ar2, row0, ar0, Spread<2>(sh), Spread<0>(sh), Spread<2>(ts), Spread<0>(ts)) ||
-      edges(ar2, row0, ar0, row1, ar1, Spread<0>(sh), Spread<1>(sh), Spread<0>(ts), Spread<1>(ts)))
-    return 1;
+  if (EdgesApart(row0, row1, row2, ar0, ar1, ar2, sh, th, ts, lslack)) return 1;
   if (!inside) return 0;
   // The points Inside tries, in s's frame.
   auto least = [](Lanes room) { return std::min({room.Get<0>(), room.Get<1>(), room.Get<2>()}); };
@@ -376,18 +384,7 @@ int BoxSurelySide(const Box& s, const Box& t) {
   const Lanes ar0 = Fabs(row0), ar1 = Fabs(row1), ar2 = Fabs(row2);
   const Lanes ra = (Spread<0>(sh) * ar0 + Spread<1>(sh) * ar1) + Spread<2>(sh) * ar2;
   if (AnyAbove((Fabs(dots(tx, ty, tz, lb)) - th) - ra, lslack)) return 1;
-  // s's axis i across t's axis k, lane k; i1, i2 the axes after i.
-  const Lanes th1 = Lanes::Shuffle<1, 2, 0, 3>(th), th2 = Lanes::Shuffle<2, 0, 1, 3>(th);
-  auto edges = [&](Lanes arI, Lanes rowI1, Lanes arI1, Lanes rowI2, Lanes arI2, Lanes shI1, Lanes shI2,
-                   Lanes tsI1, Lanes tsI2) {
-    const Lanes era = shI1 * arI2 + shI2 * arI1;
-    const Lanes erb = th1 * Lanes::Shuffle<2, 0, 1, 3>(arI) + th2 * Lanes::Shuffle<1, 2, 0, 3>(arI);
-    return AnyAbove((Fabs(tsI2 * rowI1 - tsI1 * rowI2) - era) - erb, lslack);
-  };
-  if (edges(ar0, row1, ar1, row2, ar2, Spread<1>(sh), Spread<2>(sh), Spread<1>(ts), Spread<2>(ts)) ||
-      edges(ar1, row2, ar2, row0, ar0, Spread<2>(sh), Spread<0>(sh), Spread<2>(ts), Spread<0>(ts)) ||
-      edges(ar2, row0, ar0, row1, ar1, Spread<0>(sh), Spread<1>(sh), Spread<0>(ts), Spread<1>(ts)))
-    return 1;
+  if (EdgesApart(row0, row1, row2, ar0, ar1, ar2, sh, th, ts, lslack)) return 1;
   // std::min(Depth(s, x), Depth(t, x)) > slack, the second asked only where it can matter.
   auto inBoth = [&](Lanes x) {
     const float ds = Depth(s, x);

@@ -189,6 +189,18 @@ Quat PickRot(Random& r) {
 }
 }  // namespace
 
+namespace {
+// `count` nodes, each under a random earlier one or (one in four) a root.
+std::vector<Transform*> RandomTree(World& w, Random& r, int count) {
+  std::vector<Transform*> nodes;
+  for (int i = 0; i < count; ++i) {
+    Transform* parent = i > 0 && r.Range(0, 4) > 0 ? nodes[r.Range(0, i)] : nullptr;
+    nodes.push_back(&w.CreateObject("n" + std::to_string(i), parent).transform());
+  }
+  return nodes;
+}
+}  // namespace
+
 // Random trees under random writes, re-parenting and reads in random order: every read gives the
 // bits of a from-scratch computation, and a node whose placement changed since it was last read
 // shows a new version.
@@ -198,11 +210,7 @@ TEST_P(TransformCache, ReadsMatchAFreshComputationAndVersionsSeeEveryChange) {
   World w;
   Random r(GetParam());
   constexpr int kNodes = 24;
-  std::vector<Transform*> nodes;
-  for (int i = 0; i < kNodes; ++i) {
-    Transform* parent = i > 0 && r.Range(0, 4) > 0 ? nodes[r.Range(0, i)] : nullptr;
-    nodes.push_back(&w.CreateObject("n" + std::to_string(i), parent).transform());
-  }
+  const std::vector<Transform*> nodes = RandomTree(w, r, kNodes);
   struct Seen {
     bool valid = false;
     Placement placement;
@@ -296,11 +304,7 @@ TEST_P(TransformCache, InlineReadsMatchAFreshComputation) {
   World w;
   Random r(GetParam());
   constexpr int kNodes = 16;
-  std::vector<Transform*> nodes;
-  for (int i = 0; i < kNodes; ++i) {
-    Transform* parent = i > 0 && r.Range(0, 4) > 0 ? nodes[r.Range(0, i)] : nullptr;
-    nodes.push_back(&w.CreateObject("n" + std::to_string(i), parent).transform());
-  }
+  const std::vector<Transform*> nodes = RandomTree(w, r, kNodes);
   for (int op = 0; op < 3000; ++op) {
     Transform& t = *nodes[r.Range(0, kNodes)];
     switch (r.Range(0, 6)) {

@@ -136,6 +136,16 @@ TEST(TargetIndex, ASideWipedOutIsAnsweredAsThePlainPassesUntilOneStandsAgain) {
   }
 }
 
+// 24 standing units, the two sides alternating, on a 3 m lattice six wide: full of ties.
+std::vector<PlayerMovement*> Lattice(BattleFixture& f) {
+  std::vector<PlayerMovement*> units;
+  for (int i = 0; i < 24; ++i)
+    units.push_back(&f.Unit(std::string("u").append(std::to_string(i)), i % 2 == 0,
+                            {float(i % 6) * 3.0f, 0, float(i / 6) * 3.0f}, 0,
+                            [](PlayerMovement& u) { u.stay = true; }));
+  return units;
+}
+
 // Between steps a record's handles may come to name something else, or what they named may go,
 // and unrelated objects may come and go around them: every later answer is still the plain passes'.
 TEST(TargetIndex, RecordsWhoseHandlesChangeAreReadAfresh) {
@@ -152,11 +162,7 @@ TEST(TargetIndex, RecordsWhoseHandlesChangeAreReadAfresh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BattleFixture f;
-    std::vector<PlayerMovement*> units;
-    for (int i = 0; i < 24; ++i)
-      units.push_back(&f.Unit(std::string("u").append(std::to_string(i)), i % 2 == 0,
-                              {float(i % 6) * 3.0f, 0, float(i / 6) * 3.0f}, 0,
-                              [](PlayerMovement& u) { u.stay = true; }));
+    std::vector<PlayerMovement*> units = Lattice(f);
     engine::GameObject& spare = f.world.CreateObject("spare");
     auto compare = [&](const char* when) {
       for (int x = -2; x <= 6; ++x)
@@ -204,11 +210,7 @@ TEST(TargetIndex, RecordsWhoseHandlesChangeAreReadAfresh) {
 // lattice full of ties the first in registry order wins. Every answer must be the plain passes'.
 TEST(TargetIndex, ARegistryFilledAnewInAnotherOrderIsReadAfresh) {
   BattleFixture f;
-  std::vector<PlayerMovement*> units;
-  for (int i = 0; i < 24; ++i)
-    units.push_back(&f.Unit(std::string("u").append(std::to_string(i)), i % 2 == 0,
-                            {float(i % 6) * 3.0f, 0, float(i / 6) * 3.0f}, 0,
-                            [](PlayerMovement& u) { u.stay = true; }));
+  std::vector<PlayerMovement*> units = Lattice(f);
   auto compare = [&](const char* when) {
     for (int x = -2; x <= 12; ++x)
       for (int z = -2; z <= 8; ++z)
